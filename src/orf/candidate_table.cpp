@@ -1,0 +1,1 @@
+#include "orf/candidate_table.h"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "orf/orf_scanner.h"
+
+namespace halvex {
+
+// One candidate gene. Records are plain values: sorting and compaction copy them whole.
+struct OrfType {
+  std::uint32_t orfNo = 0;  // 1-based serial number given when the table is built
+  std::uint32_t start = 0;  // 1-based Watson position; start <= end on both strands
+  std::uint32_t end = 0;
+  char strand = 'd';  // 'd' Watson (start codon at start), 'c' Crick (start codon at end)
+  int frame = 0;
+  double zIndex = 0.0;
+  char overlapSign = 'f';  // 't': marked for removal in this pass
+};
+
+// The candidate table: the Watson list's ORFs, then the Crick list's, numbered from 1 in that
+// order, each list released once copied; then sorted by start. Empty lists give an empty table.
+std::vector<OrfType> BuildCandidateTable(OrfListType& watsonList, OrfListType& crickList);
+
+// Rearranges records low..high (low < high) around the record at low; returns its final index.
+std::int32_t Partition(std::span<OrfType> table, std::int32_t low, std::int32_t high);
+
+// Sorts records low..high by start with the Partition scheme; not stable. The stack stays
+// bounded: it recurses into the smaller part and loops over the larger one.
+void QuickSort(std::span<OrfType> table, std::int32_t low, std::int32_t high);
+
+// The longest record, the first in table order among equals; only start, end and strand are
+// set. seedLength gets its length (0 for an empty table).
+OrfType PickSeedORF(std::span<const OrfType> table, std::uint32_t& seedLength);
+
+// Moves the records whose overlapSign is 'f' to the front, in order, and returns how many
+// there are; keep is that number. Records from keep on are left as they were.
+std::uint32_t Adjust(std::span<OrfType> table, std::uint32_t keep);
+
+// The length in bases, end - start + 1.
+inline std::uint32_t GeneLength(const OrfType& record) { return record.end - record.start + 1; }
+
+// The bases of a record read 5' to 3' on its own strand, start codon first: Watson bytes from
+// start - 1 for 'd', Crick bytes from L - end otherwise.
+inline std::string_view GeneBases(const OrfType& record, std::string_view watson,
+                                  std::string_view crick) {
+  if (record.strand == 'd') return watson.substr(record.start - 1, GeneLength(record));
+  return crick.substr(crick.size() - record.end, GeneLength(record));
+}
+
+}  // namespace halvex

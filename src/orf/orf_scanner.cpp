@@ -1,0 +1,1 @@
+#include "orf/orf_scanner.h"

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "sequence/records.h"
+
+namespace halvex {
+
+// One ORF, in 1-based Watson coordinates whichever strand it was found on.
+struct OrfNode {
+  std::uint32_t start = 0;  // lower end
+  std::uint32_t end = 0;    // upper end; start < end
+  char strand = 'd';        // 'd' Watson, 'c' Crick
+  int frame = 0;            // scan phase on the scanned strand
+};
+
+// The ORF list: nodes in the order found, size() its count.
+using OrfListType = std::vector<OrfNode>;
+
+// The ORFs of at least minLength bases of one normalised strand, searched within each record
+// so that none runs across two. strandSign 'd' scans the Watson strand, 'c' the Crick strand
+// (whose record slices lie mirrored). Uses the start and stop codons in use by the settings.
+// Warns when the strand yields more than 199998 ORFs; the whole list is returned all the same.
+OrfListType FindOrfWatson(std::string_view strand, char strandSign, std::uint32_t minLength,
+                          std::span<const RecordType> records);
+
+// Releases the list's memory.
+void DeleteSingleLink(OrfListType& list);
+
+}  // namespace halvex

@@ -1,0 +1,1 @@
+#include "output/gene_position.h"

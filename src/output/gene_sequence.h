@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "orf/candidate_table.h"
+#include "sequence/records.h"
+
+namespace halvex {
+
+// The address of the gene's first base in the buffer of its own strand (Watson for 'd',
+// Crick otherwise), whose length is L.
+const char* getGeneSequence(const OrfType& gene, const char* strand, std::uint32_t L);
+
+// Writes "gene_na.txt" (local flavour) or the same text on the console (web flavour).
+void OutGeneSeq(std::span<const OrfType> genes, std::string_view watson, std::string_view crick,
+                std::span<const RecordType> records);
+
+}  // namespace halvex

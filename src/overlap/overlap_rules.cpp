@@ -1,0 +1,1 @@
+#include "overlap/overlap_rules.h"

@@ -1,0 +1,1 @@
+#include "overlap/threshold_sets.h"

@@ -1,0 +1,7 @@
+#include "run/settings.h"
+
+namespace halvex {
+
+RunSettingsType settings;
+
+}  // namespace halvex

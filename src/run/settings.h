@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace halvex {
+
+// The run settings: defaults at process start, written only by check_options.
+struct RunSettingsType {
+  std::uint32_t geneMinLen = 90;     // minimum ORF length in bp
+  double maximumED = 6.9;            // maximum squared Euclidean distance of the Z index
+  std::int32_t startType = 1;        // start codons in use: 1 ATG; 2 and GTG; 3 and TTG
+  std::int32_t stopType = 3;         // stop codons in use: 3 TAA, TAG, TGA; 2 without TGA
+  std::string_view seedFile = " ";   // refers to the option's value text in argv
+  char seedYesNot = 'N';
+  char singleStrand = 'N';
+  char mycoplasmaSign = 'N';
+  char relocateStart = 'N';
+  char outNaSequence = 'N';
+  char outAaSequence = 'N';
+};
+
+extern RunSettingsType settings;
+
+// Parses the options from argv[3] on into settings. Returns 0 to go on, -1 when the last
+// option handled left its error mark set. An unrecognised argument throws FatalError.
+int check_options(int argc, char* argv[]);
+
+// The usage text, for too few paths (and for -h).
+void PrintUsage(std::string_view programName);
+
+// The banner line of the mode, then the title.
+void PrintBanner(std::string_view mode);
+
+}  // namespace halvex

@@ -1,0 +1,1 @@
+#include "score/z_index.h"

@@ -1,0 +1,1 @@
+#include "sequence/genome_reader.h"

@@ -1,0 +1,1 @@
+#include "start/start_sites.h"

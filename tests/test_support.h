@@ -1,0 +1,113 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvex::testing_support {
+
+// Swaps std::cout's buffer for its scope, so printed lines can be compared.
+class CoutCapture {
+ public:
+  CoutCapture() : old_(std::cout.rdbuf(captured_.rdbuf())) {}
+  ~CoutCapture() { std::cout.rdbuf(old_); }
+  CoutCapture(const CoutCapture&) = delete;
+  CoutCapture& operator=(const CoutCapture&) = delete;
+  std::string Text() const { return captured_.str(); }
+
+ private:
+  std::ostringstream captured_;
+  std::streambuf* old_;
+};
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void WriteFile(const std::filesystem::path& path, std::string_view text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// A fresh, empty directory under the test temp dir, named after the running test.
+inline std::filesystem::path FreshDirectory(std::string_view tag = "") {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name() + std::string(tag);
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "halvex" / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+struct RunResultType {
+  int exitStatus = -1;  // WEXITSTATUS: 255 for a failed run
+  std::string out;
+  std::string err;
+};
+
+inline std::string ShellQuote(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+// Runs a binary with arguments in dir (through /bin/sh, so stdinRedirect may be "< file" or
+// a pipe prefix is not needed); captures stdout and stderr.
+inline RunResultType RunIn(const std::filesystem::path& dir, const std::string& binary,
+                           const std::vector<std::string>& args,
+                           const std::string& stdinRedirect = "< /dev/null") {
+  std::string command = "cd " + ShellQuote(dir.string()) + " && " + ShellQuote(binary);
+  for (const std::string& arg : args) command += " " + ShellQuote(arg);
+  command += " " + stdinRedirect + " > .stdout 2> .stderr";
+  const int status = std::system(command.c_str());
+  RunResultType result;
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadFile(dir / ".stdout");
+  result.err = ReadFile(dir / ".stderr");
+  std::filesystem::remove(dir / ".stdout");
+  std::filesystem::remove(dir / ".stderr");
+  return result;
+}
+
+inline RunResultType RunHalvex(const std::filesystem::path& dir,
+                               const std::vector<std::string>& args,
+                               const std::string& stdinRedirect = "< /dev/null") {
+  return RunIn(dir, HALVEX_BINARY, args, stdinRedirect);
+}
+
+// Every file of dir (relative name -> content), for comparing what a run left behind.
+inline std::vector<std::pair<std::string, std::string>> DirectoryFiles(
+    const std::filesystem::path& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) {
+      files.emplace_back(std::filesystem::relative(entry.path(), dir).string(),
+                         ReadFile(entry.path()));
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace halvex::testing_support
