@@ -1,1 +1,115 @@
+// Whole runs of the built binaries on small fixture genomes, compared with hand-made goldens:
+// exit status, console text, and every file the run left in its working directory.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace halvex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::DirectoryFiles;
+using testing_support::FreshDirectory;
+using testing_support::ReadFile;
+using testing_support::RunIn;
+
+struct WholeRunCase {
+  const char* golden;               // tests/golden/<golden>/
+  std::vector<std::string> inputs;  // copied from tests/data into the working directory
+  std::vector<std::string> args;    // after the program's name
+  std::string stdinRedirect = "< /dev/null";
+  const char* binary = HALVEX_BINARY;
+};
+
+void ExpectMatchesGolden(const WholeRunCase& c, const std::string& tag) {
+  SCOPED_TRACE(std::string(c.golden) + tag);
+  const fs::path dir = FreshDirectory("." + std::string(c.golden) + tag);
+  for (const std::string& input : c.inputs) {
+    fs::copy_file(fs::path(TEST_DATA_DIR) / input, dir / input);
+  }
+  const testing_support::RunResultType result = RunIn(dir, c.binary, c.args, c.stdinRedirect);
+  const fs::path golden = fs::path(GOLDEN_DIR) / c.golden;
+  EXPECT_EQ(std::to_string(result.exitStatus) + "\n", ReadFile(golden / "status.txt"));
+  EXPECT_EQ(result.out, ReadFile(golden / "console.txt"));
+  EXPECT_EQ(result.err, "");
+
+  const std::set<std::string> inputs(c.inputs.begin(), c.inputs.end());
+  std::vector<std::pair<std::string, std::string>> written;
+  for (auto& file : DirectoryFiles(dir)) {
+    if (!inputs.contains(file.first)) written.push_back(std::move(file));
+  }
+  std::vector<std::pair<std::string, std::string>> expected;
+  if (fs::exists(golden / "files")) expected = DirectoryFiles(golden / "files");
+  EXPECT_EQ(written, expected);
+}
+
+TEST(WholeRun, CommandLineWithoutAGenome) {
+  const WholeRunCase cases[] = {
+      {"usage_without_paths", {}, {}},
+      {"usage_with_one_path", {}, {"genome.fna"}},
+      {"help", {}, {"-h"}},
+      {"help", {}, {"--help"}},
+      {"version", {}, {"-v"}},
+      {"version", {}, {"--version"}},
+      {"near_miss_version", {}, {"-V"}},
+      {"near_miss_version", {}, {"--versionx"}},
+  };
+  int n = 0;
+  for (const WholeRunCase& c : cases) ExpectMatchesGolden(c, std::to_string(n++));
+}
+
+TEST(WholeRun, PredictsTheGenesOfSmallGenomes) {
+  const WholeRunCase cases[] = {
+      {"one_gene", {"one_gene.fna"}, {"one_gene.fna", "genes.gff3"}},
+      {"one_gene_all_sequences", {"one_gene.fna"}, {"one_gene.fna", "genes.gff3", "-n", "-p"}},
+      {"one_gene_every_setting",
+       {"one_gene.fna"},
+       {"one_gene.fna", "genes.gff3", "-s", "-m", "-i", "3", "-r", "-l", "100", "-e8"}},
+      {"crick_gene", {"crick_gene.fna"}, {"crick_gene.fna", "genes.gff3", "-n"}},
+      {"no_header_line", {"bare.fna"}, {"bare.fna", "genes.gff3"}},
+      {"two_genes", {"two_genes.fna"}, {"two_genes.fna", "genes.gff3"}},
+      {"seed_far_from_every_orf",
+       {"one_gene.fna", "all_a_seed.fa"},
+       {"one_gene.fna", "genes.gff3", "-t", "all_a_seed.fa"}},
+      {"two_records", {"two_records.fna"}, {"two_records.fna", "genes.gff3", "-n", "-p"}},
+  };
+  for (const WholeRunCase& c : cases) ExpectMatchesGolden(c, "");
+}
+
+TEST(WholeRun, WebFlavourWritesEverythingOnTheConsole) {
+  ExpectMatchesGolden({"one_gene_web",
+                       {"one_gene.fna"},
+                       {"one_gene.fna", "genes.gff3", "-n", "-p"},
+                       "< /dev/null",
+                       HALVEX_WEB_BINARY},
+                      "");
+}
+
+TEST(WholeRun, GenomeThroughAPipeGivesTheSameResult) {
+  const WholeRunCase cases[] = {
+      {"genome_through_a_pipe", {"one_gene.fna"}, {"/dev/stdin", "genes.gff3"}, "< one_gene.fna"},
+      {"genome_through_a_pipe", {"one_gene.fna"}, {"-", "genes.gff3"}, "< one_gene.fna"},
+  };
+  int n = 0;
+  for (const WholeRunCase& c : cases) ExpectMatchesGolden(c, std::to_string(n++));
+}
+
+TEST(WholeRun, FailuresEndWithTheirMessageAndNoResult) {
+  const WholeRunCase cases[] = {
+      {"no_orfs", {"no_orfs.fna"}, {"no_orfs.fna", "genes.gff3"}},
+      {"seed_too_short", {"short_seed.fna"}, {"short_seed.fna", "genes.gff3"}},
+      {"header_only", {"header_only.fna"}, {"header_only.fna", "genes.gff3"}},
+      {"missing_genome", {}, {"absent.fna", "genes.gff3"}},
+      {"missing_seed", {"one_gene.fna"}, {"one_gene.fna", "genes.gff3", "-t", "absent.fa"}},
+      {"output_to_full_disk", {"one_gene.fna"}, {"one_gene.fna", "/dev/full"}},
+  };
+  for (const WholeRunCase& c : cases) ExpectMatchesGolden(c, "");
+}
+
+}  // namespace
+}  // namespace halvex

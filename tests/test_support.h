@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -72,15 +74,16 @@ inline std::string ShellQuote(std::string_view text) {
   return quoted + "'";
 }
 
-// Runs a binary with arguments in dir (through /bin/sh, so stdinRedirect may be "< file" or
-// a pipe prefix is not needed); captures stdout and stderr.
+// Runs binary in dir with the arguments, under the program name "halvex" (so that printed
+// usage texts hold no machine path); stdinRedirect is shell text such as "< genome.fna".
 inline RunResultType RunIn(const std::filesystem::path& dir, const std::string& binary,
                            const std::vector<std::string>& args,
                            const std::string& stdinRedirect = "< /dev/null") {
-  std::string command = "cd " + ShellQuote(dir.string()) + " && " + ShellQuote(binary);
+  std::string command =
+      "cd " + ShellQuote(dir.string()) + " && exec -a halvex " + ShellQuote(binary);
   for (const std::string& arg : args) command += " " + ShellQuote(arg);
   command += " " + stdinRedirect + " > .stdout 2> .stderr";
-  const int status = std::system(command.c_str());
+  const int status = std::system(("bash -c " + ShellQuote(command)).c_str());
   RunResultType result;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = ReadFile(dir / ".stdout");

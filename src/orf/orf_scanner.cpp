@@ -1,1 +1,122 @@
 #include "orf/orf_scanner.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+#include "run/console.h"
+#include "run/settings.h"
+
+namespace halvex {
+
+namespace {
+
+constexpr std::string_view startCodon[] = {
+    "atg",
+    "gtg",
+    "ttg",
+};
+static_assert(std::size(startCodon) == 3);
+
+constexpr std::string_view stopCodon[] = {
+    "taa",
+    "tag",
+    "tga",
+};
+static_assert(std::size(stopCodon) == 3);
+
+constexpr std::size_t maxOrfsWithoutWarning = 199998;
+
+// The first inUse codons of the set, packed as three bytes each, for one comparison per entry.
+struct CodonSetType {
+  std::uint32_t packed[3] = {};
+  std::size_t inUse = 0;
+};
+
+std::uint32_t Pack(const char* codon) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(codon[0])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(codon[1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(codon[2]));
+}
+
+CodonSetType CodonSet(const std::string_view (&codons)[3], std::int32_t type) {
+  CodonSetType set;
+  set.inUse = static_cast<std::size_t>(std::clamp(type, 0, 3));
+  for (std::size_t i = 0; i < set.inUse; ++i) set.packed[i] = Pack(codons[i].data());
+  return set;
+}
+
+bool InSet(const CodonSetType& set, const char* codon) {
+  const std::uint32_t packed = Pack(codon);
+  for (std::size_t i = 0; i < set.inUse; ++i) {
+    if (packed == set.packed[i]) return true;
+  }
+  return false;
+}
+
+// Scans one record's slice (its own length as L) and appends its ORFs with Watson coordinates
+// shifted by firstBase. A start with no stop after it ends the phase: no later start of the
+// phase could reach a stop either.
+void ScanSlice(std::string_view slice, std::uint32_t firstBase, char strandSign,
+               std::uint32_t minLength, const CodonSetType& starts, const CodonSetType& stops,
+               OrfListType& list) {
+  const std::uint32_t length = static_cast<std::uint32_t>(slice.size());
+  const char* bases = slice.data();
+  for (std::uint32_t phase = 0; phase < 3; ++phase) {
+    // Positions are kept 64-bit so that pos + 3 cannot wrap near a 32-bit length.
+    std::uint64_t pos = phase;
+    while (pos + 3 <= length) {
+      if (!InSet(starts, bases + pos)) {
+        pos += 3;
+        continue;
+      }
+      std::uint64_t q = pos + 3;
+      while (q + 3 <= length && !InSet(stops, bases + q)) q += 3;
+      if (q + 3 > length) break;
+      if (q + 3 - pos >= minLength) {
+        OrfNode node{.strand = strandSign, .frame = static_cast<int>(phase)};
+        if (strandSign == 'd') {
+          node.start = static_cast<std::uint32_t>(pos + 1);
+          node.end = static_cast<std::uint32_t>(q + 3);
+        } else {
+          node.start = static_cast<std::uint32_t>(length - q - 2);
+          node.end = static_cast<std::uint32_t>(length - pos);
+        }
+        node.start += firstBase;
+        node.end += firstBase;
+        list.push_back(node);
+      }
+      pos = q + 3;
+    }
+  }
+}
+
+}  // namespace
+
+OrfListType FindOrfWatson(std::string_view strand, char strandSign, std::uint32_t minLength,
+                          std::span<const RecordType> records) {
+  const CodonSetType starts = CodonSet(startCodon, settings.startType);
+  const CodonSetType stops = CodonSet(stopCodon, settings.stopType);
+  const std::uint32_t genomeLength = static_cast<std::uint32_t>(strand.size());
+  OrfListType list;
+  if (records.empty()) {
+    // No record table: the strand is one record.
+    ScanSlice(strand, 0, strandSign, minLength, starts, stops, list);
+  }
+  for (const RecordType& record : records) {
+    // A Crick record lies mirrored: record r's bases pair with the Watson slice of record r.
+    const std::uint32_t sliceBegin =
+        strandSign == 'd' ? record.firstBase : genomeLength - record.firstBase - record.length;
+    ScanSlice(strand.substr(sliceBegin, record.length), record.firstBase, strandSign, minLength,
+              starts, stops, list);
+  }
+  if (list.size() > maxOrfsWithoutWarning) {
+    PrintLine(
+        " Warning : The genome sequence is too large or minimum gene length is too small to deal with.");
+  }
+  return list;
+}
+
+void DeleteSingleLink(OrfListType& list) { OrfListType().swap(list); }
+
+}  // namespace halvex

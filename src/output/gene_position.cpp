@@ -1,1 +1,131 @@
 #include "output/gene_position.h"
+
+#include <iomanip>
+#include <sstream>
+#include <vector>
+
+#include "output/result_file.h"
+#include "run/console.h"
+#include "run/program_mode.h"
+#include "run/settings.h"
+
+namespace halvex {
+
+namespace {
+
+constexpr std::string_view dashes =
+    "----------------------------------------------------------------------";
+static_assert(dashes.size() == 70);
+
+std::string Fixed(double value, int decimals) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(decimals) << value;
+  return text.str();
+}
+
+// The settings lines, chosen alike for the file and the console; only the prefix differs,
+// and the file's single-strand line has one blank fewer.
+std::vector<std::string> SettingsLines(bool forFile) {
+  const std::string prefix = forFile ? "#    " : "   ";
+  std::vector<std::string> lines;
+  lines.push_back(prefix + "Minimum gene length: " + std::to_string(settings.geneMinLen) + " bp");
+  lines.push_back(prefix + "Maximum squared Euclid distance: " + Fixed(settings.maximumED, 2));
+  if (settings.singleStrand == 'Y') {
+    lines.push_back(forFile ? "#   Single-stranded virus" : "   Single-stranded virus");
+  } else {
+    lines.push_back(prefix + "Double-stranded virus");
+  }
+  if (settings.startType == 1) {
+    lines.push_back(prefix + "Start codon: ATG");
+  } else if (settings.startType == 2) {
+    lines.push_back(prefix + "Start codons: ATG and GTG");
+  } else {
+    lines.push_back(prefix + "Start codons: ATG, GTG and TTG");
+  }
+  if (settings.mycoplasmaSign == 'N') {
+    lines.push_back(prefix + "Stop codons: TAA, TAG and TGA");
+  } else {
+    lines.push_back(prefix + "Stop codons: TAA and TAG");
+  }
+  if (settings.relocateStart == 'Y')
+    lines.push_back(prefix + "Translation start sites are relocated.");
+  if (settings.seedYesNot == 'Y') {
+    lines.push_back(prefix + "Training mode: seed ORF is provided by User.");
+  } else {
+    lines.push_back(prefix + "Training mode: self-training");
+  }
+  return lines;
+}
+
+void WriteGff(std::span<const OrfType> genes, std::string_view outputPath,
+              std::span<const RecordType> records) {
+  std::ofstream out = CreateResultFile(outputPath);
+  out << "##gff-version 3\n";
+  out << "# Gene prediction results by HALVORNE system\n";
+  out << "# Running parameters:\n";
+  for (const std::string& line : SettingsLines(true)) out << line << '\n';
+  out << '\n';
+  out << std::fixed << std::setprecision(3);
+  for (const OrfType& gene : genes) {
+    const RecordType& record = RecordOf(records, gene.start);
+    out << EscapeSeqId(record.identifier) << "\tHALVORNE\tCDS\t" << gene.start - record.firstBase
+        << '\t' << gene.end - record.firstBase << '\t' << gene.zIndex
+        << (gene.strand == 'd' ? "\t+\t" : "\t-\t") << "0\t.\n";
+  }
+  CloseResultFile(out, outputPath);
+  PrintLine("Chromosome positions of predicted genes are saved in :");
+  PrintLine(std::setw(68), outputPath);
+}
+
+void WriteTable(std::span<const OrfType> genes, std::span<const RecordType> records) {
+  PrintLine(dashes);
+  PrintLine("Running parameters:");
+  for (const std::string& line : SettingsLines(false)) PrintLine(line);
+  PrintLine(dashes);
+  PrintLine();
+  PrintLine(std::setw(4), "No", std::setw(13), "Start", std::setw(12), "Stop", std::setw(15),
+            "Strand", std::setw(12), "Length", std::setw(12), "Z_Index");
+  PrintLine();
+  std::uint32_t number = 0;
+  for (const OrfType& gene : genes) {
+    const RecordType& record = RecordOf(records, gene.start);
+    PrintLine(std::setw(3), ++number, std::setw(13), gene.start - record.firstBase, std::setw(13),
+              gene.end - record.firstBase, std::setw(13), gene.strand == 'd' ? "+" : "-",
+              std::setw(13), GeneLength(gene), std::setw(13), Fixed(gene.zIndex, 5));
+  }
+}
+
+}  // namespace
+
+void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath,
+                     std::span<const RecordType> records) {
+  OutGenePosition(genes, outputPath, records, WriterFlavour(PROGRAM_MODE));
+}
+
+void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath,
+                     std::span<const RecordType> records, FlavourType flavour) {
+  if (flavour == FlavourType::local) {
+    WriteGff(genes, outputPath, records);
+  } else if (flavour == FlavourType::web) {
+    WriteTable(genes, records);
+  }
+}
+
+std::string EscapeSeqId(std::string_view identifier) {
+  constexpr std::string_view hexDigits = "0123456789ABCDEF";
+  std::string escaped;
+  escaped.reserve(identifier.size());
+  for (const char c : identifier) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '%' || byte <= 0x1F || byte == 0x7F) {
+      escaped += '%';
+      escaped += hexDigits[byte >> 4];
+      escaped += hexDigits[byte & 0x0F];
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+}  // namespace halvex

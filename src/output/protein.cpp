@@ -1,1 +1,111 @@
 #include "output/protein.h"
+
+#include <array>
+#include <cstdint>
+#include <iomanip>
+#include <string>
+
+#include "output/gene_sequence.h"
+#include "output/result_file.h"
+#include "run/console.h"
+#include "run/program_mode.h"
+#include "run/settings.h"
+
+namespace halvex {
+
+namespace {
+
+constexpr std::string_view proteinFileName = "protein_aa.txt";
+
+// The mycoplasma code reads TGA as tryptophan; a table of its own leaves Table untouched.
+constexpr std::array<char, 64> mycoplasmaTable = [] {
+  std::array<char, 64> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = Table[i];
+  table[14] = 'W';
+  return table;
+}();
+
+// t, c, a, g as 0 to 3; -1 for any other letter.
+int BaseValue(char base) {
+  switch (base) {
+    case 't':
+    case 'T':
+      return 0;
+    case 'c':
+    case 'C':
+      return 1;
+    case 'a':
+    case 'A':
+      return 2;
+    case 'g':
+    case 'G':
+      return 3;
+    default:
+      return -1;
+  }
+}
+
+void WriteProteinRecords(const ResultSinkType& sink, std::span<const OrfType> genes,
+                         std::string_view watson, std::string_view crick,
+                         std::span<const RecordType> records, std::string_view title) {
+  const auto genomeLength = static_cast<std::uint32_t>(watson.size());
+  WriteResultLine(sink, "");
+  WriteResultLine(sink, "----------------------------------------------------------------------");
+  WriteResultLine(sink, title);
+  WriteResultLine(sink, "");
+  std::uint32_t number = 0;
+  std::string protein;
+  for (const OrfType& gene : genes) {
+    const RecordType& record = RecordOf(records, gene.start);
+    const std::uint32_t length = GeneLength(gene);
+    std::string header = ">Potential protein " + std::to_string(++number) + ":";
+    if (records.size() > 1) header += record.identifier + ":";
+    header += std::to_string(gene.start - record.firstBase) + ".." +
+              std::to_string(gene.end - record.firstBase) + ", " + std::to_string(length / 3 - 1) +
+              " aa";
+    WriteResultLine(sink, header);
+    const char* strand = gene.strand == 'd' ? watson.data() : crick.data();
+    const char* bases = getGeneSequence(gene, strand, genomeLength);
+    // The stop codon, the gene's last, is left out.
+    protein.clear();
+    for (std::uint32_t offset = 0; offset + 4 < length; offset += 3) {
+      protein += Translate(bases + offset);
+    }
+    WriteWrapped(sink, protein);
+  }
+}
+
+}  // namespace
+
+char Translate(const char* codon) {
+  const int b1 = BaseValue(codon[0]);
+  if (b1 < 0) return 'X';
+  const int b2 = BaseValue(codon[1]);
+  if (b2 < 0) return 'X';
+  const int b3 = BaseValue(codon[2]);
+  if (b3 < 0) return 'X';
+  const auto index = static_cast<std::size_t>(16 * b1 + 4 * b2 + b3);
+  return settings.mycoplasmaSign == 'Y' ? mycoplasmaTable[index] : Table[index];
+}
+
+void OutProteinSeq(std::span<const OrfType> genes, std::string_view watson, std::string_view crick,
+                   std::span<const RecordType> records) {
+  OutProteinSeq(genes, watson, crick, records, WriterFlavour(PROGRAM_MODE));
+}
+
+void OutProteinSeq(std::span<const OrfType> genes, std::string_view watson, std::string_view crick,
+                   std::span<const RecordType> records, FlavourType flavour) {
+  if (flavour == FlavourType::web) {
+    WriteProteinRecords({}, genes, watson, crick, records,
+                        "PROTEIN TRANSLATIONS OF PREDICTED GENES");
+  } else if (flavour == FlavourType::local) {
+    std::ofstream out = CreateResultFile(proteinFileName);
+    WriteProteinRecords({.file = &out}, genes, watson, crick, records,
+                        "PROTEIN TRANSLATIONS OF PREDICTED GENES ");
+    CloseResultFile(out, proteinFileName);
+    PrintLine("Traslated amino acid sequences of predicted genes are saved in :");
+    PrintLine(std::setw(68), proteinFileName);
+  }
+}
+
+}  // namespace halvex

@@ -1,7 +1,149 @@
 #include "run/settings.h"
 
+#include <cctype>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "run/console.h"
+#include "run/fatal.h"
+
 namespace halvex {
 
 RunSettingsType settings;
+
+namespace {
+
+// strtoul in base 10, saturated to 32 bits: "-5" wraps to a huge value and so is out of range.
+std::uint32_t ReadUnsigned(const char* text) {
+  const unsigned long value = std::strtoul(text, nullptr, 10);
+  if (value > std::numeric_limits<std::uint32_t>::max()) {
+    return std::numeric_limits<std::uint32_t>::max();
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+[[noreturn]] void Unrecognised(const char* argument) {
+  throw FatalError(std::string("Unrecognized option ") + argument);
+}
+
+}  // namespace
+
+int check_options(int argc, char* argv[]) {
+  bool errorMark = false;
+  for (int index = 3; index < argc; ++index) {
+    const char* argument = argv[index];
+    if (argument[0] != '-' || argument[1] == '\0') Unrecognised(argument);
+    const char option = argument[1];
+    switch (option) {
+      case 's':
+      case 'r':
+      case 'p':
+      case 'n':
+      case 'm':
+        // A flag after a rejected value is not taken: the run ends here.
+        if (errorMark) Unrecognised(argument);
+        if (option == 's') settings.singleStrand = 'Y';
+        if (option == 'r') settings.relocateStart = 'Y';
+        if (option == 'p') settings.outAaSequence = 'Y';
+        if (option == 'n') settings.outNaSequence = 'Y';
+        if (option == 'm') {
+          settings.mycoplasmaSign = 'Y';
+          settings.stopType = 2;
+        }
+        errorMark = false;
+        break;
+      case 'l':
+      case 'e':
+      case 'i':
+      case 't': {
+        const char* value = argument + 2;
+        if (*value == '\0') {
+          if (index + 1 >= argc) {
+            const char* missing = option == 'l'   ? "ERROR: Bad minimum long orf length "
+                                  : option == 'e' ? "ERROR: maximum squared Euclid distance "
+                                  : option == 'i' ? "ERROR: Bad start codon type "
+                                                  : "ERROR: Error seed sequence file ";
+            PrintLine(missing, argument);
+            return -1;
+          }
+          value = argv[++index];  // taken whatever it holds, a leading '-' too
+        }
+        if (option == 'l') {
+          const std::uint32_t length = ReadUnsigned(value);
+          errorMark = length < 30 || length > 10000;
+          if (errorMark) {
+            PrintLine("Note:  Please define the minimum orf length between 30 and 10000 bp.");
+          } else {
+            settings.geneMinLen = length;
+          }
+        } else if (option == 'i') {
+          const std::uint32_t type = ReadUnsigned(value);
+          errorMark = type < 1 || type > 3;
+          if (errorMark) {
+            PrintLine("Note:  Please select the start type as 1, 2, or 3.");
+          } else {
+            settings.startType = static_cast<std::int32_t>(type);
+          }
+        } else if (option == 'e') {
+          const double distance = std::strtod(value, nullptr);
+          // Written so that a NaN fails too.
+          errorMark = !(distance >= 3.0 && distance <= 10.0);
+          if (errorMark) {
+            PrintLine("Note: Please define the maximum squared Euclid distance in [3.0 : 10.0].");
+          } else {
+            settings.maximumED = distance;
+          }
+        } else {
+          settings.seedYesNot = 'Y';
+          settings.seedFile = value;
+          errorMark = false;
+        }
+        break;
+      }
+      default:
+        Unrecognised(argument);
+    }
+  }
+  return errorMark ? -1 : 0;
+}
+
+void PrintUsage(std::string_view programName) {
+  PrintLine();
+  PrintLine("USAGE: ", programName, " <genome-file> <output-file> [options] ");
+  PrintLine("  Options are: ");
+  PrintLine("    -s     For single-stranded DNA/RNA.");
+  PrintLine("    -m     For mycoplasma genomes, consider the triplet TGA encodes Trptomphan.");
+  PrintLine("    -l n   Set minimum gene length to n bp(Default is 90).");
+  PrintLine("    -e ed  Set maximum squared Euclid distance to ed, the value should");
+  PrintLine("           stand in the range [3.00, 10.00] (Default is 6.90).");
+  PrintLine("    -i it  Select start codon type to it: 1 for ATG, 2 for ATG and GTG,");
+  PrintLine("           3 for ATG, GTG and TTG.");
+  PrintLine("    -t sf  Provide seed sequence used to training the descriminant");
+  PrintLine("           coifficients. Assign the file name to sf.");
+  PrintLine("    -r     Relocate the start sites for predicted genes using the Z curve");
+  PrintLine("           method (not fully tested and not recommended). ");
+  PrintLine("    -n     Output nucleotide acid sequences of predicted genes in FASTA format.");
+  PrintLine("    -p     Translate predicted genes into protein primary sequence.");
+}
+
+namespace {
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+}  // namespace
+
+void PrintBanner(std::string_view mode) {
+  if (UpperCase(mode.substr(0, 5)) == "LOCAL") {
+    PrintLine("\n\n         WELCOME TO HALVORNE 1.0 SYSTEM! (LOCAL VERSION)");
+  } else if (UpperCase(mode) == "WEB") {
+    PrintLine("\n\n          WELCOME TO HALVORNE 1.0 SYSTEM! (WEB VERSION)");
+  }
+  PrintLine("   PREDICTION OF PROTEIN CODING GENES IN VIRAL AND PHAGE GENOMES.\n");
+}
 
 }  // namespace halvex

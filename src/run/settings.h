@@ -7,11 +7,11 @@ namespace halvex {
 
 // The run settings: defaults at process start, written only by check_options.
 struct RunSettingsType {
-  std::uint32_t geneMinLen = 90;     // minimum ORF length in bp
-  double maximumED = 6.9;            // maximum squared Euclidean distance of the Z index
-  std::int32_t startType = 1;        // start codons in use: 1 ATG; 2 and GTG; 3 and TTG
-  std::int32_t stopType = 3;         // stop codons in use: 3 TAA, TAG, TGA; 2 without TGA
-  std::string_view seedFile = " ";   // refers to the option's value text in argv
+  std::uint32_t geneMinLen = 90;    // minimum ORF length in bp
+  double maximumED = 6.9;           // maximum squared Euclidean distance of the Z index
+  std::int32_t startType = 1;       // start codons in use: 1 ATG; 2 and GTG; 3 and TTG
+  std::int32_t stopType = 3;        // stop codons in use: 3 TAA, TAG, TGA; 2 without TGA
+  std::string_view seedFile = " ";  // refers to the option's value text in argv
   char seedYesNot = 'N';
   char singleStrand = 'N';
   char mycoplasmaSign = 'N';

@@ -1,1 +1,163 @@
 #include "start/start_sites.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "run/settings.h"
+
+namespace halvex {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> startCodon = {"atg", "gtg", "ttg"};
+constexpr std::array<std::string_view, 3> stopCodon = {"taa", "tag", "tga"};
+
+// The slope window: 36 bases before the codon, the codon and 18 bases after it.
+constexpr std::uint32_t windowSize = 57;
+
+// The first count entries of codons; a count outside 0..3 is held to that range.
+std::span<const std::string_view> CodonsInUse(const std::array<std::string_view, 3>& codons,
+                                              std::int32_t count) {
+  return std::span<const std::string_view>(codons).first(
+      static_cast<std::size_t>(std::clamp(count, 0, 3)));
+}
+
+bool IsOneOf(std::string_view codon, std::span<const std::string_view> codons) {
+  return std::find(codons.begin(), codons.end(), codon) != codons.end();
+}
+
+}  // namespace
+
+void CumulativeCurve(std::string_view sequence, std::uint32_t from, std::uint32_t to,
+                     std::span<std::int32_t> values, char component, int phase) {
+  if (to < from) return;
+  const std::uint32_t step = phase == 0 ? 1 : 3;
+  const std::uint32_t first = phase == 0 ? from : from + static_cast<std::uint32_t>(phase) - 1;
+  std::int32_t a = 0;
+  std::int32_t c = 0;
+  std::int32_t g = 0;
+  std::int32_t t = 0;
+  for (std::uint32_t k = 0; k * step <= to - from; ++k) {
+    switch (sequence[first + k * step]) {
+      case 'a':
+      case 'A':
+        ++a;
+        break;
+      case 'c':
+      case 'C':
+        ++c;
+        break;
+      case 'g':
+      case 'G':
+        ++g;
+        break;
+      case 't':
+      case 'T':
+        ++t;
+        break;
+      default:
+        break;
+    }
+    switch (component) {
+      case 'x':
+      case 'X':
+        values[k] = (a + g) - (c + t);
+        break;
+      case 'y':
+      case 'Y':
+        values[k] = (a + c) - (g + t);
+        break;
+      case 'z':
+      case 'Z':
+        values[k] = (a + t) - (g + c);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+double LineFit(std::span<const std::int32_t> values) {
+  const double n = static_cast<double>(values.size());
+  double kMean = 0.0;
+  double yMean = 0.0;
+  for (std::size_t k = 1; k <= values.size(); ++k) {
+    kMean += static_cast<double>(k) / n;
+    yMean += static_cast<double>(values[k - 1]) / n;
+  }
+  double num = 0.0;
+  double den = 0.0;
+  for (std::size_t k = 1; k <= values.size(); ++k) {
+    const double kDiff = static_cast<double>(k) - kMean;
+    num += (static_cast<double>(values[k - 1]) - yMean) * kDiff;
+    den += kDiff * kDiff;
+  }
+  return num / den;
+}
+
+std::vector<geneStartType> FindPossibleStart(std::string_view strand, std::uint32_t start,
+                                             std::uint32_t end) {
+  const auto starts = CodonsInUse(startCodon, settings.startType);
+  const auto stops = CodonsInUse(stopCodon, settings.stopType);
+  const double limit = 0.7 * static_cast<double>(end - start + 1);
+  const std::size_t length = strand.size();
+  std::vector<geneStartType> candidates;
+  std::uint32_t offset = 0;
+  while (true) {
+    const std::uint32_t position = start + offset;
+    const std::string_view codon = strand.substr(position - 1, 3);
+    if (IsOneOf(codon, stops)) break;
+    if (IsOneOf(codon, starts)) {
+      double slope = 0.0;
+      // A window that begins at the strand's first base does not count as fitting.
+      if (position >= 38 && position + 20 <= length) {
+        std::array<std::int32_t, windowSize> values{};
+        CumulativeCurve(strand, position - 37, position + 19, values, 'z', 0);
+        slope = LineFit(values);
+      }
+      candidates.push_back({.position = position, .geneEnd = end, .slope = slope});
+    }
+    offset += 3;
+    if (static_cast<double>(offset) > limit || candidates.size() == maxStartCandidates) break;
+  }
+  return candidates;
+}
+
+std::uint32_t PredictRealStart(std::span<const geneStartType> candidates) {
+  if (candidates.empty()) return 0;
+  const geneStartType* best = &candidates.front();
+  for (const geneStartType& candidate : candidates) {
+    if (candidate.slope > best->slope + 0.2) best = &candidate;
+  }
+  return best->position;
+}
+
+void RelocateStartSites(std::span<OrfType> table, std::string_view watson, std::string_view crick,
+                        std::span<const RecordType> records) {
+  const std::uint32_t genomeLength = static_cast<std::uint32_t>(watson.size());
+  for (OrfType& gene : table) {
+    const RecordType& record = RecordOf(records, gene.start);
+    const std::uint32_t firstBase = record.firstBase;
+    const std::uint32_t length = record.length;
+    // Positions are local to the record's slice, so that no window reaches into a neighbour.
+    const std::uint32_t localStart = gene.start - firstBase;
+    const std::uint32_t localEnd = gene.end - firstBase;
+    if (gene.strand == 'd') {
+      const std::string_view slice = watson.substr(firstBase, length);
+      const std::vector<geneStartType> candidates = FindPossibleStart(slice, localStart, localEnd);
+      const std::uint32_t chosen = PredictRealStart(candidates);
+      if (settings.relocateStart == 'Y' && !candidates.empty()) gene.start = firstBase + chosen;
+    } else {
+      const std::string_view slice = crick.substr(genomeLength - firstBase - length, length);
+      const std::vector<geneStartType> candidates =
+          FindPossibleStart(slice, length + 1 - localEnd, length + 1 - localStart);
+      const std::uint32_t chosen = PredictRealStart(candidates);
+      if (settings.relocateStart == 'Y' && !candidates.empty()) {
+        gene.end = firstBase + (length + 1 - chosen);
+      }
+    }
+  }
+}
+
+}  // namespace halvex

@@ -33,7 +33,8 @@ double LineFit(std::span<const std::int32_t> values);
 std::vector<geneStartType> FindPossibleStart(std::string_view strand, std::uint32_t start,
                                              std::uint32_t end);
 
-// The position of the candidate whose slope beats the best so far by more than 0.2.
+// The position of the last candidate whose slope beat the best so far by more than 0.2 (the
+// first candidate when none did); 0 for an empty list.
 std::uint32_t PredictRealStart(std::span<const geneStartType> candidates);
 
 // Runs the search for every gene, within the gene's record; moves the starts only with -r.

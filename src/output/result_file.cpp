@@ -1,0 +1,47 @@
+#include "output/result_file.h"
+
+#include <cstddef>
+#include <string>
+
+#include "run/console.h"
+#include "run/fatal.h"
+
+namespace halvex {
+
+namespace {
+
+constexpr std::size_t lineWidth = 70;
+
+}  // namespace
+
+std::ofstream CreateResultFile(std::string_view path) {
+  std::ofstream out(std::string(path), std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) {
+    throw FatalError("\nERROR!!! Can't create the result file '" + std::string(path) + "'.");
+  }
+  return out;
+}
+
+void CloseResultFile(std::ofstream& out, std::string_view path) {
+  out.close();
+  if (!out) {
+    throw FatalError("\nERROR!!! Can't write the result file '" + std::string(path) + "'.");
+  }
+}
+
+void WriteResultLine(const ResultSinkType& sink, std::string_view line) {
+  if (sink.file != nullptr) {
+    *sink.file << line << '\n';
+  } else {
+    PrintLine(line);
+  }
+}
+
+void WriteWrapped(const ResultSinkType& sink, std::string_view text) {
+  for (std::size_t from = 0; from < text.size(); from += lineWidth) {
+    WriteResultLine(sink, text.substr(from, lineWidth));
+  }
+  if (text.size() % lineWidth == 0) WriteResultLine(sink, "");
+}
+
+}  // namespace halvex

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace halvex {
+
+// Receives the text of a file block after block, in file order; blocks may have any size.
+using TextBlockConsumer = std::function<void(std::string_view block)>;
+
+// Hands the text of the file at path to consume: streamed in large blocks from a regular file,
+// decompressed when the file is gzip. A file that can be read only once (a pipe, a FIFO, or "-"
+// for standard input) is read whole on first use and served from memory for the rest of the run.
+// A file that can't be opened or read throws FatalError(openFailure); a gzip file that doesn't
+// decompress cleanly throws FatalError with the not-valid-gzip message.
+void ForEachTextBlock(std::string_view path, const std::string& openFailure,
+                      const TextBlockConsumer& consume);
+
+}  // namespace halvex
