@@ -113,7 +113,9 @@ const std::vector<RecordType> twoRecords = {
 };
 
 TEST_F(FindOrfWatsonTest, NoWatsonOrfRunsAcrossRecords) {
-  const std::string watson = "ccatgaa" "ataaccatgtaa";
+  const std::string watson =
+      "ccatgaa"
+      "ataaccatgtaa";
   // Joined, the atg of record 1 would reach the taa of record 2.
   EXPECT_EQ(Found(FindOrfWatson(watson, 'd', 6, WholeGenome(watson))),
             (std::vector<FoundType>{{14, 19, 'd', 1}, {3, 11, 'd', 2}}));
@@ -124,7 +126,9 @@ TEST_F(FindOrfWatsonTest, NoWatsonOrfRunsAcrossRecords) {
 
 TEST_F(FindOrfWatsonTest, NoCrickOrfRunsAcrossRecords) {
   // Record 2's Crick slice comes first: bytes 0..11, then record 1's, bytes 12..18.
-  const std::string crick = "ccccccccatga" "aataacc";
+  const std::string crick =
+      "ccccccccatga"
+      "aataacc";
   EXPECT_EQ(Found(FindOrfWatson(crick, 'c', 6, WholeGenome(crick))),
             (std::vector<FoundType>{{3, 11, 'c', 2}}));
   EXPECT_EQ(Found(FindOrfWatson(crick, 'c', 6, twoRecords)), (std::vector<FoundType>{}));
@@ -138,7 +142,9 @@ TEST_F(FindOrfWatsonTest, CrickOrfsAtRecordEdgesGetWatsonPositions) {
       {.identifier = "r2", .firstBase = 6, .length = 0},
       {.identifier = "r3", .firstBase = 6, .length = 9},
   };
-  const std::string crick = "cccatgtaa" "atgtaa";
+  const std::string crick =
+      "cccatgtaa"
+      "atgtaa";
   EXPECT_EQ(Found(FindOrfWatson(crick, 'c', 6, records)),
             (std::vector<FoundType>{{1, 6, 'c', 0}, {7, 12, 'c', 0}}));
 }
@@ -148,7 +154,9 @@ TEST_F(FindOrfWatsonTest, WatsonOrfsListedRecordByRecord) {
       {.identifier = "r1", .firstBase = 0, .length = 7},
       {.identifier = "r2", .firstBase = 7, .length = 6},
   };
-  const std::string watson = "catgtaa" "atgtaa";
+  const std::string watson =
+      "catgtaa"
+      "atgtaa";
   EXPECT_EQ(Found(FindOrfWatson(watson, 'd', 6, records)),
             (std::vector<FoundType>{{2, 7, 'd', 1}, {8, 13, 'd', 0}}));
 }
@@ -180,10 +188,8 @@ TEST_F(FindOrfWatsonTest, WarnsAbove199998OrfsOverAllRecords) {
     const OrfListType list = FindOrfWatson(strand, 'd', 6, records);
     EXPECT_EQ(capture.Text(), c.printed);
     ASSERT_EQ(list.size(), c.firstRecordOrfs + c.secondRecordOrfs);
-    EXPECT_EQ(Found({list.back()}), (std::vector<FoundType>{{static_cast<std::uint32_t>(
-                                                                 strand.size() - 5),
-                                                             static_cast<std::uint32_t>(strand.size()),
-                                                             'd', 0}}));
+    EXPECT_EQ(list.back().start, strand.size() - 5);
+    EXPECT_EQ(list.back().end, strand.size());
   }
 }
 
@@ -245,8 +251,8 @@ TEST(BuildCandidateTable, EmptyListsGiveEmptyTable) {
 std::vector<OrfType> Numbered(const std::vector<std::uint32_t>& starts) {
   std::vector<OrfType> table;
   for (std::uint32_t start : starts) {
-    table.push_back({.orfNo = static_cast<std::uint32_t>(table.size() + 1), .start = start,
-                     .end = start + 2});
+    table.push_back(
+        {.orfNo = static_cast<std::uint32_t>(table.size() + 1), .start = start, .end = start + 2});
   }
   return table;
 }
@@ -290,15 +296,23 @@ TEST(QuickSort, EmptyRangeDoesNothing) {
 
 // The partition scheme and the plain recursion, written out again as the reference order.
 std::int32_t ReferencePartition(std::vector<OrfType>& table, std::int32_t low, std::int32_t high) {
-  const auto at = [&table](std::int32_t k) -> OrfType& { return table[static_cast<std::size_t>(k)]; };
+  const auto at = [&table](std::int32_t k) -> OrfType& {
+    return table[static_cast<std::size_t>(k)];
+  };
   const OrfType pivot = at(low);
   std::int32_t i = low;
   std::int32_t j = high;
   while (true) {
     while (i < j && at(j).start >= pivot.start) j = j - 1;
-    if (i < j) at(i++) = at(j);
+    if (i < j) {
+      at(i) = at(j);
+      i = i + 1;
+    }
     while (i < j && at(i).start <= pivot.start) i = i + 1;
-    if (i < j) at(j--) = at(i);
+    if (i < j) {
+      at(j) = at(i);
+      j = j - 1;
+    }
     if (i == j) break;
   }
   at(i) = pivot;

@@ -1,1 +1,364 @@
 #include "sequence/genome_reader.h"
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "run/console.h"
+#include "run/fatal.h"
+#include "sequence/file_text.h"
+
+namespace halvex {
+
+namespace {
+
+// What a byte is to the reader outside header text.
+enum ByteClass : std::uint8_t {
+  kSkipped,  // neither a letter nor white space
+  kWhite,    // blank, tab, carriage return, vertical tab, form feed
+  kLineFeed,
+  kGreater,  // may begin a header line
+  kBase,     // an IUPAC-IUB code other than g and c, in either case
+  kBaseG,
+  kBaseC,
+  kNonStandard,  // a letter that is no IUPAC-IUB code: stored as 'n' and reported
+};
+
+constexpr std::string_view iupacCodes = "acgtbdhkmnrsvwy";
+constexpr std::string_view nonStandardLetters = "efijlopquxz";
+static_assert(iupacCodes.size() == 15 && nonStandardLetters.size() == 11);
+
+constexpr std::size_t maxReplacements = 10000;
+constexpr std::uint64_t largestGenome = 9999998;
+constexpr std::uint64_t largestCount = 0xFFFFFFFF;
+
+constexpr unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+constexpr char UpperCase(char letter) { return static_cast<char>(letter - 'a' + 'A'); }
+
+constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  for (const char white : std::string_view(" \t\r\v\f")) classes[Byte(white)] = kWhite;
+  classes[Byte('\n')] = kLineFeed;
+  classes[Byte('>')] = kGreater;
+  for (const char code : iupacCodes) {
+    const std::uint8_t kind = code == 'g' ? kBaseG : code == 'c' ? kBaseC : kBase;
+    classes[Byte(code)] = kind;
+    classes[Byte(UpperCase(code))] = kind;
+  }
+  for (const char letter : nonStandardLetters) {
+    classes[Byte(letter)] = kNonStandard;
+    classes[Byte(UpperCase(letter))] = kNonStandard;
+  }
+  return classes;
+}
+
+// The byte the reading pass stores for a letter.
+constexpr std::array<char, 256> MakeStoredLetters() {
+  std::array<char, 256> stored{};
+  for (const char code : iupacCodes) stored[Byte(code)] = stored[Byte(UpperCase(code))] = code;
+  for (const char letter : nonStandardLetters) {
+    stored[Byte(letter)] = stored[Byte(UpperCase(letter))] = 'n';
+  }
+  return stored;
+}
+
+constexpr std::array<std::uint8_t, 256> byteClasses = MakeByteClasses();
+constexpr std::array<char, 256> storedLetters = MakeStoredLetters();
+static_assert(byteClasses[Byte('S')] == kBase && byteClasses[Byte('u')] == kNonStandard);
+static_assert(storedLetters[Byte('X')] == 'n' && storedLetters[Byte('R')] == 'r');
+
+// The character rules of the text, shared by both passes so that they agree on every base.
+// Sink receives Base(byte, byteClass) for every letter outside header text, TopHeader(text)
+// for a header line read in header position and LaterHeader(text) for one that starts a
+// later record. Header text is the line after '>', less the CR of a CR LF end; only its part
+// before the first blank is kept, since no one needs more of it.
+template <typename Sink>
+class TextScanner {
+ public:
+  TextScanner(Sink& sink, bool keepTopText, bool keepLaterText)
+      : sink_(sink), keepTopText_(keepTopText), keepLaterText_(keepLaterText) {}
+
+  void Scan(std::string_view block) {
+    const auto* p = reinterpret_cast<const unsigned char*>(block.data());
+    const auto* const end = p + block.size();
+    while (p < end) {
+      switch (state_) {
+        case State::kHeaderPosition:
+          p = ScanHeaderPosition(p, end);
+          break;
+        case State::kLineStart:
+        case State::kInLine:
+          p = ScanSequence(p, end);
+          break;
+        case State::kTopHeader:
+        case State::kLaterHeader:
+          p = ScanHeaderText(p, end);
+          break;
+      }
+    }
+  }
+
+  // The text ended; a header line without its line end is still a header line.
+  void Finish() {
+    if (state_ == State::kTopHeader || state_ == State::kLaterHeader) EndHeader();
+  }
+
+ private:
+  enum class State { kHeaderPosition, kLineStart, kInLine, kTopHeader, kLaterHeader };
+
+  const unsigned char* ScanHeaderPosition(const unsigned char* p, const unsigned char* end) {
+    for (; p < end; ++p) {
+      const std::uint8_t byteClass = byteClasses[*p];
+      if (byteClass == kWhite || byteClass == kLineFeed) continue;
+      if (byteClass == kGreater) {
+        BeginHeader(State::kTopHeader, keepTopText_);
+        return p + 1;
+      }
+      // Only white space came before it on its line, and it is no '>'.
+      state_ = State::kLineStart;
+      return p;
+    }
+    return p;
+  }
+
+  const unsigned char* ScanSequence(const unsigned char* p, const unsigned char* end) {
+    bool lineStart = state_ == State::kLineStart;
+    while (p < end) {
+      const unsigned char byte = *p++;
+      const std::uint8_t byteClass = byteClasses[byte];
+      switch (byteClass) {
+        case kWhite:
+          break;
+        case kLineFeed:
+          lineStart = true;
+          break;
+        case kGreater:
+          if (lineStart) {
+            BeginHeader(State::kLaterHeader, keepLaterText_);
+            return p;
+          }
+          lineStart = false;
+          break;
+        case kSkipped:
+          lineStart = false;
+          break;
+        default:
+          sink_.Base(byte, byteClass);
+          lineStart = false;
+          break;
+      }
+    }
+    state_ = lineStart ? State::kLineStart : State::kInLine;
+    return p;
+  }
+
+  const unsigned char* ScanHeaderText(const unsigned char* p, const unsigned char* end) {
+    if (collecting_) {
+      const unsigned char* stop = p;
+      while (stop < end && *stop != ' ' && *stop != '\n') ++stop;
+      text_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p));
+      if (stop == end) return end;
+      if (*stop == '\n') {
+        if (!text_.empty() && text_.back() == '\r') text_.pop_back();
+        EndHeader();
+        return stop + 1;
+      }
+      collecting_ = false;
+      p = stop + 1;
+    }
+    const void* lineFeed = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (lineFeed == nullptr) return end;
+    EndHeader();
+    return static_cast<const unsigned char*>(lineFeed) + 1;
+  }
+
+  void BeginHeader(State header, bool keepText) {
+    state_ = header;
+    collecting_ = keepText;
+    text_.clear();
+  }
+
+  void EndHeader() {
+    if (state_ == State::kTopHeader) {
+      sink_.TopHeader(std::move(text_));
+      state_ = State::kHeaderPosition;
+    } else {
+      sink_.LaterHeader(std::move(text_));
+      state_ = State::kLineStart;
+    }
+    text_.clear();
+  }
+
+  Sink& sink_;
+  const bool keepTopText_;
+  const bool keepLaterText_;
+  State state_ = State::kHeaderPosition;
+  bool collecting_ = false;
+  std::string text_;
+};
+
+// The counting pass's sink; 64 bits, so that a count past 32 bits is seen and not wrapped.
+struct BaseCountType {
+  std::uint64_t count = 0;
+  void Base(unsigned char, std::uint8_t) { ++count; }
+  void TopHeader(std::string&&) {}
+  void LaterHeader(std::string&&) {}
+};
+
+struct ReplacementType {
+  std::uint32_t position = 0;  // 1-based, over the whole stored sequence
+  char letter = 'n';           // as found, lower-cased
+};
+
+struct LaterRecordType {
+  std::string identifier;       // before the first blank of its header text
+  std::uint32_t firstBase = 0;  // 0-based
+};
+
+// The reading pass's sink.
+struct SequenceStoreType {
+  std::span<char> sequence;
+  std::size_t stored = 0;
+  std::uint64_t g = 0;
+  std::uint64_t c = 0;
+  std::vector<ReplacementType> replacements{};
+  std::optional<std::string> topIdentifier{};
+  std::vector<LaterRecordType> laterRecords{};
+
+  void Base(unsigned char byte, std::uint8_t byteClass) {
+    // A file that grew since it was counted: what does not fit is not stored.
+    if (stored == sequence.size()) return;
+    if (byteClass == kBaseG) {
+      ++g;
+    } else if (byteClass == kBaseC) {
+      ++c;
+    } else if (byteClass == kNonStandard) {
+      if (replacements.size() == maxReplacements) {
+        throw FatalError(
+            "!!! Note: there are two many non-standard DNA bases in the analyzed genome.");
+      }
+      replacements.push_back({.position = static_cast<std::uint32_t>(stored + 1),
+                              .letter = static_cast<char>(byte | 0x20)});
+    }
+    sequence[stored++] = storedLetters[byte];
+  }
+  void TopHeader(std::string&& text) { topIdentifier = std::move(text); }
+  void LaterHeader(std::string&& text) {
+    laterRecords.push_back(
+        {.identifier = std::move(text), .firstBase = static_cast<std::uint32_t>(stored)});
+  }
+};
+
+std::string OpenFailure(std::string_view path, std::uint32_t mode) {
+  if (mode == 1) return "\nERROR!!! Can't open the genome data file: '" + std::string(path) + "'.";
+  if (mode == 2) return "\nERROR!!! Can't open the file contiaining seed ORFs sequence.";
+  return "";  // printed as the empty line alone
+}
+
+// Names by the header lines; a record without one is named after the file.
+std::vector<RecordType> NamedRecords(std::string_view path, SequenceStoreType& store) {
+  std::vector<RecordType> records;
+  records.reserve(1 + store.laterRecords.size());
+  records.push_back({.identifier = store.topIdentifier.value_or(""), .firstBase = 0});
+  for (LaterRecordType& later : store.laterRecords) {
+    records.push_back({.identifier = std::move(later.identifier), .firstBase = later.firstBase});
+  }
+  const std::string fileName = GenomeFileName(path);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::size_t end = i + 1 < records.size() ? records[i + 1].firstBase : store.stored;
+    records[i].length = static_cast<std::uint32_t>(end - records[i].firstBase);
+    if (!records[i].identifier.empty()) continue;
+    records[i].identifier =
+        records.size() == 1 ? fileName : fileName + "_" + std::to_string(i + 1);
+  }
+  return records;
+}
+
+void CheckDistinctNames(const std::vector<RecordType>& records) {
+  std::unordered_set<std::string_view> seen;
+  for (const RecordType& record : records) {
+    if (!seen.insert(record.identifier).second) {
+      throw FatalError("\nERROR!!! The genome file holds two sequence records named '" +
+                       record.identifier + "'.");
+    }
+  }
+}
+
+void PrintReplacements(const std::vector<ReplacementType>& replacements) {
+  if (replacements.empty()) return;
+  PrintLine("!!! NOTE: non-standard 15 DNA base codes of IUPAC-IUB. ");
+  PrintLine("!!!      total number: ", replacements.size());
+  for (const ReplacementType& replacement : replacements) {
+    PrintLine("!!!      ", replacement.position, " : ", replacement.letter);
+  }
+  PrintLine("!!!      We have replaced these nonstandard bases with 'n'.");
+}
+
+}  // namespace
+
+std::uint32_t CheckSeqLen(std::string_view fileName, std::uint32_t mode) {
+  BaseCountType bases;
+  TextScanner scanner(bases, false, false);
+  ForEachTextBlock(fileName, OpenFailure(fileName, mode),
+                   [&scanner](std::string_view block) { scanner.Scan(block); });
+  scanner.Finish();
+  if (bases.count > largestCount) {
+    throw FatalError("\nERROR!!! The sequence in '" + std::string(fileName) +
+                     "' is too large to deal with.");
+  }
+  if (bases.count > largestGenome) {
+    PrintLine(" Warning : The genome sequence is too large to deal with.");
+  }
+  return static_cast<std::uint32_t>(bases.count);
+}
+
+double ReadSeq(std::string_view fileName, std::span<char> sequence,
+               std::optional<std::string>& identifier, std::vector<RecordType>* records,
+               std::uint32_t mode) {
+  SequenceStoreType store{.sequence = sequence};
+  TextScanner scanner(store, true, records != nullptr);
+  ForEachTextBlock(fileName, OpenFailure(fileName, mode),
+                   [&scanner](std::string_view block) { scanner.Scan(block); });
+  scanner.Finish();
+  if (store.topIdentifier) identifier = store.topIdentifier;
+
+  // Nothing may be computed from a buffer that the file no longer fills.
+  if (store.stored < sequence.size()) {
+    throw FatalError("\nERROR!!! The file '" + std::string(fileName) +
+                     "' changed while it was being read.");
+  }
+  const std::size_t recordCount = 1 + store.laterRecords.size();
+  if (records != nullptr) {
+    std::vector<RecordType> named = NamedRecords(fileName, store);
+    CheckDistinctNames(named);
+    *records = std::move(named);
+  }
+  PrintReplacements(store.replacements);
+  if (recordCount > 1) {
+    if (records != nullptr) {
+      PrintLine("!!! NOTE: The genome file holds ", recordCount,
+                " sequence records; genes are predicted within each record.");
+    } else {
+      PrintLine(" Warning : The file '", fileName, "' holds ", recordCount,
+                " sequence records; they are analysed as one joined sequence.");
+    }
+  }
+  // Never called for a file without bases; 0 rather than 0/0 should it be.
+  if (store.stored == 0) return 0.0;
+  return (static_cast<double>(store.g) + static_cast<double>(store.c)) /
+         static_cast<double>(store.stored);
+}
+
+std::string GenomeFileName(std::string_view path) {
+  if (path == "-") return "stdin";
+  const std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot != 0) name = name.substr(0, dot);
+  return std::string(name);
+}
+
+}  // namespace halvex
