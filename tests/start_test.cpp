@@ -361,31 +361,32 @@ TEST(RelocateStartSites, CrickGeneMovesItsEnd) {
   EXPECT_EQ(table[0].end, 400u + 1 - 101);
 }
 
-TEST(RelocateStartSites, KeepsOrderAndUnbeatenStarts) {
+TEST(RelocateStartSites, UnbeatenStartStays) {
   settings = {};
   settings.relocateStart = 'Y';
-  // Alike windows around both atg codons: the gene's own start stays.
+  // Alike windows around both atg codons: the later one gains nothing.
   const std::string even = Strand(400, 'a', {{41, "atg"}, {101, "atg"}, {338, "taa"}});
-  PlacedGeneType placed = PlaceGene(even, 41, 340, 'd', 1, 0);
-  const PlacedGeneType moving = PlaceGene(movingGene, 41, 340, 'd', 1, 0);
-  placed.watson = moving.watson.substr(0, 200) + placed.watson.substr(200);
-  // The second gene's start moves beyond the third's: the table is not sorted again.
-  std::vector<OrfType> table = {{.start = 41, .end = 340, .strand = 'd'},
-                                {.start = 41, .end = 340, .strand = 'd'},
-                                {.start = 50, .end = 340, .strand = 'd'}};
-  placed.watson = movingGene;
-  placed.crick = ReverseComplement(placed.watson);
-  table[2] = {.start = 47, .end = 340, .strand = 'd'};
+  const PlacedGeneType placed = PlaceGene(even, 41, 340, 'd', 1, 0);
+  std::vector<OrfType> table = {placed.gene};
   RelocateStartSites(table, placed.watson, placed.crick, placed.records);
-  ASSERT_EQ(table.size(), 3u);
-  EXPECT_EQ(table[0].start, 101u);
-  EXPECT_EQ(table[1].start, 101u);
-  EXPECT_EQ(table[2].start, 47u);
+  ExpectSameGene(table[0], placed.gene);
+}
 
-  const PlacedGeneType unbeaten = PlaceGene(even, 41, 340, 'd', 1, 0);
-  std::vector<OrfType> single = {unbeaten.gene};
-  RelocateStartSites(single, unbeaten.watson, unbeaten.crick, unbeaten.records);
-  ExpectSameGene(single[0], unbeaten.gene);
+TEST(RelocateStartSites, KeepsOrderAndCount) {
+  settings = {};
+  settings.relocateStart = 'Y';
+  // The second gene (other frame, ended at once by the tga at 102) stays at 96, so the first
+  // one's new start passes it; the table is not sorted again.
+  const std::string watson = Strand(
+      400, 'a', {{1, std::string(40, 'c')}, {41, "atg"}, {96, "atg"}, {101, "atg"}, {338, "taa"}});
+  const std::vector<RecordType> records = {{.identifier = "r1", .firstBase = 0, .length = 400}};
+  std::vector<OrfType> table = {{.orfNo = 1, .start = 41, .end = 340, .strand = 'd'},
+                                {.orfNo = 2, .start = 96, .end = 155, .strand = 'd'}};
+  RelocateStartSites(table, watson, ReverseComplement(watson), records);
+  ASSERT_EQ(table.size(), 2u);
+  EXPECT_EQ(table[0].orfNo, 1u);
+  EXPECT_EQ(table[0].start, 101u);
+  EXPECT_EQ(table[1].start, 96u);
 }
 
 TEST(RelocateStartSites, KeepsTheWindowInsideTheRecord) {
