@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using testing_support::FreshDirectory;
 using testing_support::ReadFile;
 using testing_support::RunHalvex;
+using testing_support::ShellQuote;
 using testing_support::WriteFile;
 
 const fs::path genomeDir = fs::path(TEST_DATA_DIR) / "genomes";
@@ -178,8 +179,12 @@ TEST_P(Corpus, EveryGeneIsAWholeOrfInEveryOptionSet) {
       ASSERT_TRUE(gene.start >= 1 && gene.start < gene.end && gene.end <= L);
       const std::uint32_t length = gene.end - gene.start + 1;
       ASSERT_EQ(length % 3, 0u);
-      if (!relocated) EXPECT_GE(length, minLength);
-      if (has("-s")) EXPECT_EQ(gene.strand, '+');
+      if (!relocated) {
+        EXPECT_GE(length, minLength);
+      }
+      if (has("-s")) {
+        EXPECT_EQ(gene.strand, '+');
+      }
       const std::string bases = gene.strand == '+' ? watson.substr(gene.start - 1, length)
                                                    : crick.substr(L - gene.end, length);
       EXPECT_NE(std::find(starts.begin(), starts.end(), bases.substr(0, 3)), starts.end());
@@ -192,8 +197,8 @@ TEST_P(Corpus, EveryGeneIsAWholeOrfInEveryOptionSet) {
     }
 
     if (std::system("command -v gt > /dev/null 2>&1") == 0) {
-      const std::string validate = "gt gff3validator " + (dir / "genes.gff3").string() + " > " +
-                                   (dir / "gt.log").string() + " 2>&1";
+      const std::string validate = "gt gff3validator " + ShellQuote((dir / "genes.gff3").string()) +
+                                   " > " + ShellQuote((dir / "gt.log").string()) + " 2>&1";
       EXPECT_EQ(std::system(validate.c_str()), 0) << ReadFile(dir / "gt.log");
     }
 
@@ -222,7 +227,9 @@ TEST_P(Corpus, EveryGeneIsAWholeOrfInEveryOptionSet) {
                                         std::to_string(protein.size()) + " aa");
         EXPECT_EQ(records[i].second, protein);
         EXPECT_EQ(protein.find('*'), std::string::npos);
-        if (!has("-i")) EXPECT_EQ(protein[0], 'M');
+        if (!has("-i")) {
+          EXPECT_EQ(protein[0], 'M');
+        }
       }
     }
   }
@@ -238,8 +245,8 @@ std::vector<std::string> ShippedGenomes() {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedGenomes, Corpus, ::testing::ValuesIn(ShippedGenomes()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           return info.param;
+                         [](const ::testing::TestParamInfo<std::string>& genome) {
+                           return genome.param;
                          });
 
 }  // namespace

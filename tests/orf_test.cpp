@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,13 +39,14 @@ std::vector<RecordType> WholeGenome(std::string_view strand) {
   return {{.identifier = "g", .firstBase = 0, .length = static_cast<std::uint32_t>(strand.size())}};
 }
 
-class FindOrfWatsonTest : public ::testing::Test {
- protected:
-  void SetUp() override { settings = {}; }
-  void TearDown() override { settings = {}; }
+// Fresh settings for the test's scope, and none left behind.
+struct SettingsReset {
+  SettingsReset() { settings = {}; }
+  ~SettingsReset() { settings = {}; }
 };
 
-TEST_F(FindOrfWatsonTest, ScansOneRecordByPhase) {
+TEST(FindOrfWatson, ScansOneRecordByPhase) {
+  const SettingsReset reset;
   struct Case {
     const char* name;
     std::string strand;
@@ -100,7 +102,8 @@ TEST_F(FindOrfWatsonTest, ScansOneRecordByPhase) {
   }
 }
 
-TEST_F(FindOrfWatsonTest, NoRecordTableIsOneRecord) {
+TEST(FindOrfWatson, NoRecordTableIsOneRecord) {
+  const SettingsReset reset;
   const std::string strand = "ccatgtaacatgtaa";
   EXPECT_EQ(Found(FindOrfWatson(strand, 'd', 6, {})),
             Found(FindOrfWatson(strand, 'd', 6, WholeGenome(strand))));
@@ -112,7 +115,8 @@ const std::vector<RecordType> twoRecords = {
     {.identifier = "r2", .firstBase = 7, .length = 12},
 };
 
-TEST_F(FindOrfWatsonTest, NoWatsonOrfRunsAcrossRecords) {
+TEST(FindOrfWatson, NoWatsonOrfRunsAcrossRecords) {
+  const SettingsReset reset;
   const std::string watson =
       "ccatgaa"
       "ataaccatgtaa";
@@ -124,7 +128,8 @@ TEST_F(FindOrfWatsonTest, NoWatsonOrfRunsAcrossRecords) {
             (std::vector<FoundType>{{14, 19, 'd', 0}}));
 }
 
-TEST_F(FindOrfWatsonTest, NoCrickOrfRunsAcrossRecords) {
+TEST(FindOrfWatson, NoCrickOrfRunsAcrossRecords) {
+  const SettingsReset reset;
   // Record 2's Crick slice comes first: bytes 0..11, then record 1's, bytes 12..18.
   const std::string crick =
       "ccccccccatga"
@@ -134,7 +139,8 @@ TEST_F(FindOrfWatsonTest, NoCrickOrfRunsAcrossRecords) {
   EXPECT_EQ(Found(FindOrfWatson(crick, 'c', 6, twoRecords)), (std::vector<FoundType>{}));
 }
 
-TEST_F(FindOrfWatsonTest, CrickOrfsAtRecordEdgesGetWatsonPositions) {
+TEST(FindOrfWatson, CrickOrfsAtRecordEdgesGetWatsonPositions) {
+  const SettingsReset reset;
   // Record 1 holds Watson 1..6, an empty record follows, record 3 holds 7..15. Crick bytes
   // 0..8 are record 3's slice and bytes 9..14 record 1's.
   const std::vector<RecordType> records = {
@@ -149,7 +155,8 @@ TEST_F(FindOrfWatsonTest, CrickOrfsAtRecordEdgesGetWatsonPositions) {
             (std::vector<FoundType>{{1, 6, 'c', 0}, {7, 12, 'c', 0}}));
 }
 
-TEST_F(FindOrfWatsonTest, WatsonOrfsListedRecordByRecord) {
+TEST(FindOrfWatson, WatsonOrfsListedRecordByRecord) {
+  const SettingsReset reset;
   const std::vector<RecordType> records = {
       {.identifier = "r1", .firstBase = 0, .length = 7},
       {.identifier = "r2", .firstBase = 7, .length = 6},
@@ -161,7 +168,8 @@ TEST_F(FindOrfWatsonTest, WatsonOrfsListedRecordByRecord) {
             (std::vector<FoundType>{{2, 7, 'd', 1}, {8, 13, 'd', 0}}));
 }
 
-TEST_F(FindOrfWatsonTest, WarnsAbove199998OrfsOverAllRecords) {
+TEST(FindOrfWatson, WarnsAbove199998OrfsOverAllRecords) {
+  const SettingsReset reset;
   const std::string warning =
       " Warning : The genome sequence is too large or minimum gene length is too small to deal with.\n";
   struct Case {
@@ -190,6 +198,94 @@ TEST_F(FindOrfWatsonTest, WarnsAbove199998OrfsOverAllRecords) {
     ASSERT_EQ(list.size(), c.firstRecordOrfs + c.secondRecordOrfs);
     EXPECT_EQ(list.back().start, strand.size() - 5);
     EXPECT_EQ(list.back().end, strand.size());
+  }
+}
+
+// The scan as first written: every start walks to its stop or the strand's end. A record
+// scanned alone, as its own genome, with positions shifted to the whole genome's.
+std::vector<FoundType> ReferenceScan(std::string_view strand, char sign, std::uint32_t minLength,
+                                     std::uint32_t shift) {
+  const std::vector<std::string> starts = {"atg", "gtg", "ttg"};
+  const std::vector<std::string> stops = {"taa", "tag", "tga"};
+  const auto inUse = [](const std::vector<std::string>& set, std::int32_t type,
+                        std::string_view codon) {
+    for (std::int32_t k = 0; k < type; ++k) {
+      if (set[static_cast<std::size_t>(k)] == codon) return true;
+    }
+    return false;
+  };
+  const std::size_t length = strand.size();
+  std::vector<FoundType> found;
+  for (int phase = 0; phase < 3; ++phase) {
+    std::size_t pos = static_cast<std::size_t>(phase);
+    while (pos + 3 <= length) {
+      if (!inUse(starts, settings.startType, strand.substr(pos, 3))) {
+        pos += 3;
+        continue;
+      }
+      std::size_t q = pos + 3;
+      while (q + 3 <= length && !inUse(stops, settings.stopType, strand.substr(q, 3))) q += 3;
+      if (q + 3 > length) {
+        pos += 3;
+        continue;
+      }
+      if (q + 3 - pos >= minLength) {
+        const std::size_t start = sign == 'd' ? pos + 1 : length - q - 2;
+        const std::size_t end = sign == 'd' ? q + 3 : length - pos;
+        found.push_back({static_cast<std::uint32_t>(start + shift),
+                         static_cast<std::uint32_t>(end + shift), sign, phase});
+      }
+      pos = q + 3;
+    }
+  }
+  return found;
+}
+
+std::string ReverseComplement(std::string_view watson) {
+  std::string crick;
+  for (std::size_t k = watson.size(); k-- > 0;) {
+    crick += watson[k] == 'a' ? 't' : watson[k] == 'c' ? 'g' : watson[k] == 'g' ? 'c' : 'a';
+  }
+  return crick;
+}
+
+TEST(FindOrfWatson, MatchesEachRecordScannedAlone) {
+  const SettingsReset reset;
+  std::mt19937 random(20240611);
+  const auto below = [&random](std::uint32_t n) {
+    return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random);
+  };
+  const std::uint32_t minLengths[] = {6, 9, 30, 60};
+  for (int trial = 0; trial < 300; ++trial) {
+    settings.startType = static_cast<std::int32_t>(1 + below(3));
+    settings.stopType = static_cast<std::int32_t>(2 + below(2));
+    const std::uint32_t minLength = minLengths[below(4)];
+    std::string watson;
+    std::vector<RecordType> records;
+    const std::uint32_t recordCount = 1 + below(3);
+    for (std::uint32_t r = 0; r < recordCount; ++r) {
+      const std::uint32_t length = below(5) == 0 ? 0 : below(400);
+      records.push_back({.identifier = std::to_string(r + 1),
+                         .firstBase = static_cast<std::uint32_t>(watson.size()),
+                         .length = length});
+      for (std::uint32_t k = 0; k < length; ++k) watson += "acgt"[below(4)];
+    }
+    std::vector<FoundType> expectedWatson;
+    std::vector<FoundType> expectedCrick;
+    for (const RecordType& record : records) {
+      const std::string own = watson.substr(record.firstBase, record.length);
+      for (const FoundType& orf : ReferenceScan(own, 'd', minLength, record.firstBase)) {
+        expectedWatson.push_back(orf);
+      }
+      for (const FoundType& orf :
+           ReferenceScan(ReverseComplement(own), 'c', minLength, record.firstBase)) {
+        expectedCrick.push_back(orf);
+      }
+    }
+    SCOPED_TRACE(watson);
+    EXPECT_EQ(Found(FindOrfWatson(watson, 'd', minLength, records)), expectedWatson);
+    EXPECT_EQ(Found(FindOrfWatson(ReverseComplement(watson), 'c', minLength, records)),
+              expectedCrick);
   }
 }
 

@@ -199,6 +199,12 @@ TEST(MarkOverlapSignOne, MarksOneOfTwoNeighbours) {
        Gene(2, 200, 400, 0.20),
        'f',
        't'},
+      {"B wholly inside A overlaps by its own length, not up to A's end",
+       {1.1, 1.5, 0.00},
+       Gene(1, 100, 1000, 0.30),
+       Gene(2, 200, 400, 0.20),
+       'f',
+       'f'},
       {"longer B with the better score removes A",
        {0.5, 1.5, 0.00},
        Gene(1, 100, 400, 0.10),
@@ -210,6 +216,12 @@ TEST(MarkOverlapSignOne, MarksOneOfTwoNeighbours) {
        Gene(1, 100, 700, 0.10),
        Gene(2, 200, 1000, 0.30),
        'f',
+       'f'},
+      {"B exactly 1.5 times as long, with an equal score, removes A",
+       {0.5, 1.5, 0.00},
+       Gene(1, 100, 500, 0.30),
+       Gene(2, 200, 800, 0.30),
+       't',
        'f'},
       {"a shared single base is an overlap of 0, which a fraction of 0 accepts",
        {0.0, 1.5, 0.00},
@@ -419,6 +431,18 @@ TEST(MarkOverlapSignTwo, MarksTheMiddleOfACoveredTriple) {
        Gene(2, 500, 1000, 0.10),
        Gene(3, 900, 1500, 0.45),
        't'},
+      {"outer genes do not meet: combined 500 + 500 is not greater than 2.0 * 500",
+       {0.1, 2.0, 0.00},
+       Gene(1, 100, 600, 0.50),
+       Gene(2, 500, 1000, 0.10),
+       Gene(3, 900, 1400, 0.45),
+       'f'},
+      {"outer genes do not meet: combined 500 + 501 is greater",
+       {0.1, 2.0, 0.00},
+       Gene(1, 100, 600, 0.50),
+       Gene(2, 500, 1000, 0.10),
+       Gene(3, 899, 1400, 0.45),
+       't'},
       {"outer genes do not meet: covered 100 + 100 reaches half of 400",
        {0.5, 1.5, 0.00},
        Gene(1, 100, 600, 0.50),
@@ -454,6 +478,12 @@ TEST(MarkOverlapSignTwo, MarksTheMiddleOfACoveredTriple) {
        Gene(1, 150, 800, 0.30),
        Gene(2, 500, 1200, 0.10),
        Gene(3, 700, 1200, 0.30),
+       'f'},
+      {"outer genes meet with C ending inside B: covered 500 is short of 0.9 * 600",
+       {0.9, 1.0, 0.00},
+       Gene(1, 100, 800, 0.30),
+       Gene(2, 500, 1100, 0.10),
+       Gene(3, 700, 1000, 0.25),
        'f'},
       {"combined runs to C's end however far A reaches past it",
        {1.0, 2.0, 0.00},
@@ -503,12 +533,16 @@ TEST(MarkOverlapSignTwo, TablesOfUpToThreeRecordsStayAsTheyAre) {
   }
 }
 
-TEST(MarkOverlapSignTwo, ReturnsTheRecordsStillInPlay) {
-  // Unlike its pairwise twin it counts signs, so an earlier mark is counted too.
-  std::vector<OrfType> table =
-      Triple(Gene(1, 100, 800, 0.30), Gene(2, 500, 1000, 0.10), Gene(3, 2000, 2600, 0.25));
-  table[0].overlapSign = 't';
-  EXPECT_EQ(MarkOverlapSignTwo(table, {0.0, 0.0, -1.0}), 3u);
+TEST(MarkOverlapSignTwo, SkipsTriplesWithAMarkedRecord) {
+  // Unlike its pairwise twin it returns the records still 'f', so an earlier mark counts too.
+  for (std::size_t marked = 0; marked < 3; ++marked) {
+    SCOPED_TRACE(marked);
+    std::vector<OrfType> table =
+        Triple(Gene(1, 100, 800, 0.30), Gene(2, 500, 1000, 0.10), Gene(3, 700, 1600, 0.25));
+    table[marked].overlapSign = 't';
+    EXPECT_EQ(MarkOverlapSignTwo(table, {0.8, 1.5, 0.02}), 3u);
+    EXPECT_EQ(table[1].overlapSign, marked == 1 ? 't' : 'f');
+  }
 }
 
 TEST(OverlapTwo, MarkedMiddleSkipsTheNextTriple) {

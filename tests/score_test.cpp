@@ -94,19 +94,18 @@ TEST(XyzValue, ShortSeeds) {
   }
 }
 
-class SeedTest : public ::testing::Test {
- protected:
-  void SetUp() override { settings = {}; }
-  void TearDown() override { settings = {}; }
+// Fresh settings for the test's scope, and none left behind.
+struct SettingsReset {
+  SettingsReset() { settings = {}; }
+  ~SettingsReset() { settings = {}; }
 };
 
 // Watson and Crick strands of one genome, normalised.
 const std::string watson = "ccatgaaagggtaacccttattttcatcc";
 const std::string crick = "ggatgaaaataagggttaccctttcatgg";
 
-using MakeSeedVectorTest = SeedTest;
-
-TEST_F(MakeSeedVectorTest, ReadsTheSeedOrfOnItsStrand) {
+TEST(MakeSeedVector, ReadsTheSeedOrfOnItsStrand) {
+  const SettingsReset reset;
   struct Case {
     const char* name;
     OrfType seed;
@@ -124,7 +123,8 @@ TEST_F(MakeSeedVectorTest, ReadsTheSeedOrfOnItsStrand) {
   }
 }
 
-TEST_F(MakeSeedVectorTest, SeedFileIsUsedAsRead) {
+TEST(MakeSeedVector, SeedFileIsUsedAsRead) {
+  const SettingsReset reset;
   const std::filesystem::path path = FreshDirectory() / "seed.fa";
   WriteFile(path, ">seed one\nATGNRY\nxa\n");
   const std::string seedPath = path.string();
@@ -142,7 +142,8 @@ TEST_F(MakeSeedVectorTest, SeedFileIsUsedAsRead) {
   EXPECT_EQ(seedLength, 8u);
 }
 
-TEST_F(MakeSeedVectorTest, SeedFileWithoutBasesNowHasChanged) {
+TEST(MakeSeedVector, SeedFileWithoutBasesNowHasChanged) {
+  const SettingsReset reset;
   const std::filesystem::path path = FreshDirectory() / "seed.fa";
   WriteFile(path, ">seed\n");
   const std::string seedPath = path.string();

@@ -1,1 +1,752 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run/fatal.h"
+#include "sequence/genome_reader.h"
+#include "sequence/records.h"
+#include "sequence/strand.h"
+#include "test_support.h"
+
+namespace halvex {
+
+// File-local, yet found by argument lookup from inside std::vector's comparison.
+static bool operator==(const RecordType& a, const RecordType& b) {
+  return a.identifier == b.identifier && a.firstBase == b.firstBase && a.length == b.length;
+}
+
+static void PrintTo(const RecordType& record, std::ostream* out) {
+  *out << "{" << record.identifier << ", " << record.firstBase << ", " << record.length << "}";
+}
+
+namespace {
+
+using testing_support::CoutCapture;
+using testing_support::FreshDirectory;
+using testing_support::WriteFile;
+
+// --- the letter mappings and the strands ---
+
+TEST(Filter, MapsEveryLetterInEitherCase) {
+  const std::string lower = "abcdefghijklmnopqrstuvwxyz";
+  const std::string expected = "accaccgcccgccccccgctccaccc";
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    SCOPED_TRACE(lower[i]);
+    const char upper = static_cast<char>(lower[i] - 'a' + 'A');
+    EXPECT_EQ(Filter(lower[i]), expected[i]);
+    const bool keepsCase = std::string("acgt").find(lower[i]) != std::string::npos;
+    EXPECT_EQ(Filter(upper), keepsCase ? upper : expected[i]);
+  }
+}
+
+TEST(Filter, NonLettersGiveC) {
+  for (const char byte : {'0', ' ', '>', '[', '`', '{', '*', '\0', '\n', '\x80', '\xff'}) {
+    SCOPED_TRACE(static_cast<int>(byte));
+    EXPECT_EQ(Filter(byte), 'c');
+  }
+}
+
+TEST(Complement, MapsEveryLetterInEitherCaseToLowerCase) {
+  const std::string lower = "abcdefghijklmnopqrstuvwxyz";
+  const std::string expected = "tvghnncdnnmnknnnnysanbwnrn";
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    SCOPED_TRACE(lower[i]);
+    EXPECT_EQ(Complement(lower[i]), expected[i]);
+    EXPECT_EQ(Complement(static_cast<char>(lower[i] - 'a' + 'A')), expected[i]);
+  }
+}
+
+TEST(Complement, NonLettersGiveN) {
+  for (const char byte : {'0', '9', ' ', '>', '[', '{', '\0', '\x80', '\xff'}) {
+    SCOPED_TRACE(static_cast<int>(byte));
+    EXPECT_EQ(Complement(byte), 'n');
+  }
+}
+
+TEST(CrickStrand, IsTheReverseComplement) {
+  struct Case {
+    std::string watson;
+    std::string crick;
+  };
+  const Case cases[] = {
+      {"atgaaataa", "ttatttcat"},
+      {"acgtn", "nacgt"},
+      {"aacgttr", "yaacgtt"},
+      {"g", "c"},
+      {"acg", "cgt"},  // odd length: the middle base is complemented in place
+      {"ACGT", "acgt"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.watson);
+    EXPECT_EQ(CrickStrand(c.watson), c.crick);
+  }
+}
+
+TEST(NormaliseStrand, AppliesFilterInPlace) {
+  std::string strand = "ACGTRacgtnbdhkmrsvwy";
+  NormaliseStrand(strand);
+  EXPECT_EQ(strand, "ACGTgacgtccacgcgccac");
+}
+
+TEST(NormaliseStrand, StrandsComplementedBeforeNormalisingPairAsExpected) {
+  struct Case {
+    char stored;
+    char watson;
+    char crickPartner;
+  };
+  const Case cases[] = {
+      {'a', 'a', 't'}, {'c', 'c', 'g'}, {'g', 'g', 'c'}, {'t', 't', 'a'}, {'b', 'c', 'c'},
+      {'d', 'a', 'c'}, {'h', 'c', 'a'}, {'k', 'g', 'c'}, {'m', 'c', 'g'}, {'n', 'c', 'c'},
+      {'r', 'g', 'c'}, {'s', 'c', 'c'}, {'v', 'c', 'c'}, {'w', 'a', 'a'}, {'y', 'c', 'g'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    std::string watson = std::string("ga") + c.stored;
+    std::string crick = CrickStrand(watson);
+    NormaliseStrand(watson);
+    NormaliseStrand(crick);
+    // Watson position 3 pairs with Crick position 1.
+    EXPECT_EQ(watson[2], c.watson);
+    EXPECT_EQ(crick[0], c.crickPartner);
+  }
+}
+
+TEST(NormaliseStrand, WholeGenomeExamples) {
+  struct Case {
+    std::string stored;
+    std::string watson;
+    std::string crick;
+  };
+  const Case cases[] = {
+      {"acgtn", "acgtc", "cacgt"},
+      {"aacgttr", "aacgttg", "caacgtt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    std::string watson = c.stored;
+    std::string crick = CrickStrand(watson);
+    NormaliseStrand(watson);
+    NormaliseStrand(crick);
+    EXPECT_EQ(watson, c.watson);
+    EXPECT_EQ(crick, c.crick);
+  }
+}
+
+TEST(RecordOf, FindsTheRecordHoldingAPosition) {
+  const std::vector<RecordType> records = {
+      {.identifier = "empty1", .firstBase = 0, .length = 0},
+      {.identifier = "a", .firstBase = 0, .length = 5},
+      {.identifier = "empty3", .firstBase = 5, .length = 0},
+      {.identifier = "b", .firstBase = 5, .length = 3},
+      {.identifier = "c", .firstBase = 8, .length = 2},
+      {.identifier = "empty6", .firstBase = 10, .length = 0},
+  };
+  struct Case {
+    std::uint32_t position;
+    const char* identifier;
+  };
+  const Case cases[] = {{1, "a"}, {5, "a"}, {6, "b"}, {8, "b"}, {9, "c"}, {10, "c"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    EXPECT_EQ(RecordOf(records, c.position).identifier, c.identifier);
+  }
+  const std::vector<RecordType> single = {{.identifier = "g", .firstBase = 0, .length = 4}};
+  EXPECT_EQ(RecordOf(single, 1).identifier, "g");
+  EXPECT_EQ(RecordOf(single, 4).identifier, "g");
+}
+
+TEST(GenomeFileName, NameAfterTheLastSlashLessItsLastExtension) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"data/lambda.fna", "lambda"}, {"x.fa.gz", "x.fa"},  {".hidden", ".hidden"},
+      {"dir/.hidden", ".hidden"},    {"genome", "genome"}, {"run.v2/genome", "genome"},
+      {"/abs/t4.fasta", "t4"},       {"-", "stdin"},       {"./-", "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(GenomeFileName(c.path), c.name);
+  }
+}
+
+// --- reading files ---
+
+struct ReadResultType {
+  std::uint32_t count = 0;
+  std::string sequence;
+  std::optional<std::string> identifier;
+  double gcFraction = -1.0;
+  std::vector<RecordType> records;
+  std::string printed;  // by both passes
+  std::string fatal;    // the FatalError's text, when one ended the run
+};
+
+// Both passes over path, as a run makes them: with a record table for the genome file, joined
+// for the seed file.
+ReadResultType ReadBoth(const std::string& path, bool genome = true, std::uint32_t mode = 1) {
+  ReadResultType result;
+  CoutCapture capture;
+  try {
+    result.count = CheckSeqLen(path, mode);
+    result.sequence.assign(result.count, '\0');
+    result.gcFraction =
+        ReadSeq(path, result.sequence, result.identifier, genome ? &result.records : nullptr, mode);
+  } catch (const FatalError& e) {
+    result.fatal = e.what();
+  }
+  result.printed = capture.Text();
+  return result;
+}
+
+// The text as the file genome.fna of a fresh directory.
+std::string GenomeFile(std::string_view text) {
+  const std::string path = (FreshDirectory() / "genome.fna").string();
+  WriteFile(path, text);
+  return path;
+}
+
+ReadResultType ReadText(std::string_view text, bool genome = true) {
+  return ReadBoth(GenomeFile(text), genome);
+}
+
+std::string Report(const std::vector<std::string>& entries) {
+  std::string report = "!!! NOTE: non-standard 15 DNA base codes of IUPAC-IUB. \n";
+  report += "!!!      total number: " + std::to_string(entries.size()) + "\n";
+  for (const std::string& entry : entries) report += "!!!      " + entry + "\n";
+  return report + "!!!      We have replaced these nonstandard bases with 'n'.\n";
+}
+
+std::string Gzip(std::string_view text) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
+            Z_OK);
+  std::string compressed(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
+  stream.avail_out = static_cast<uInt>(compressed.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  compressed.resize(stream.total_out);
+  deflateEnd(&stream);
+  return compressed;
+}
+
+// A varied sequence text of n bases, without the runs that would compress to nothing.
+std::string MixedBases(std::size_t n) {
+  std::string bases(n, 'a');
+  std::uint32_t state = 12345;
+  for (char& base : bases) {
+    state = state * 1103515245u + 12345u;
+    base = "acgt"[(state >> 16) & 3];
+  }
+  return bases;
+}
+
+// A pipe that a thread fills with text, named as a process substitution names it. The
+// descriptor numbers differ between calls, since the reader keeps such texts by path.
+class PipeText {
+ public:
+  explicit PipeText(std::string text) : text_(std::move(text)) {
+    static int nextDescriptor = 300;
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    readEnd_ = fcntl(ends[0], F_DUPFD, nextDescriptor++);
+    close(ends[0]);
+    const int writeEnd = ends[1];
+    writer_ = std::thread([this, writeEnd] {
+      std::size_t done = 0;
+      while (done < text_.size()) {
+        const ssize_t wrote = write(writeEnd, text_.data() + done, text_.size() - done);
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+      }
+      close(writeEnd);
+    });
+  }
+  ~PipeText() {
+    writer_.join();
+    close(readEnd_);
+  }
+  PipeText(const PipeText&) = delete;
+  PipeText& operator=(const PipeText&) = delete;
+  std::string Path() const { return "/dev/fd/" + std::to_string(readEnd_); }
+
+ private:
+  std::string text_;
+  int readEnd_ = -1;
+  std::thread writer_;
+};
+
+TEST(ReadSeq, IdentifierFromTheTopHeaderLines) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> identifier;
+    std::string sequence = "acgt";
+  };
+  const Case cases[] = {
+      {"no header", "acgt\n", std::nullopt},
+      {"text before the first blank", ">chr1 test genome\nacgt\n", "chr1"},
+      {"whole text without a blank", ">chr1\nacgt\n", "chr1"},
+      {"text begins with a blank", "> chr1\nacgt\n", ""},
+      {"nothing after the >", ">\nacgt\n", ""},
+      {"a tab is no separator", ">chr1\tx\nacgt\n", "chr1\tx"},
+      {"the last of two header lines", ">first\n>second two\nacgt\n", "second"},
+      {"white space before the header", " \n\t>chr1\nacgt", "chr1"},
+      {"CR LF line end", ">chr1\r\nacgt\r\n", "chr1"},
+      {"CR LF after a blank", ">chr1 x\r\nacgt\r\n", "chr1"},
+      {"a lone CR is text", ">a\rb\nacgt", "a\rb"},
+      {"header line at the end of the file", "\n>chr1", "chr1", ""},
+      {"bytes above 127 are text", ">\xc3\xa9t\xc3\xa9\nacgt", "\xc3\xa9t\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResultType result = ReadText(c.text);
+    EXPECT_EQ(result.fatal, "");
+    EXPECT_EQ(result.identifier, c.identifier);
+    EXPECT_EQ(result.sequence, c.sequence);
+    EXPECT_EQ(result.printed, "");
+  }
+}
+
+TEST(ReadSeq, IdentifierUntouchedWithoutAHeaderLine) {
+  const std::string path = GenomeFile("acgt");
+  std::string sequence(CheckSeqLen(path, 1), '\0');
+  std::optional<std::string> identifier = "earlier";
+  std::vector<RecordType> records;
+  ReadSeq(path, sequence, identifier, &records, 1);
+  EXPECT_EQ(identifier, "earlier");
+  EXPECT_EQ(records, (std::vector<RecordType>{{"genome", 0, 4}}));
+}
+
+TEST(ReadSeq, LettersAreBasesAndEverythingElseIsSkipped) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string sequence;
+    double gcFraction;
+  };
+  const Case cases[] = {
+      {"mixed case", "AcGt", "acgt", 0.5},
+      {"numbered lines", "1 acgt 10\n11 ac gt\n", "acgtacgt", 0.5},
+      {"every white space", "\v\fa c\tg\rt\r\n", "acgt", 0.5},
+      {"IUPAC codes kept", "ACGTBDHKMNRSVWYacgtbdhkmnrsvwy", "acgtbdhkmnrsvwyacgtbdhkmnrsvwy",
+       4.0 / 30.0},
+      {"n counts as a base", "ACGTN", "acgtn", 0.4},
+      {"s is no g or c", "GGCS", "ggcs", 0.75},
+      {"binary bytes", std::string("a\0c\x01\xff\x80\xc1\xe1g*-.t", 13), "acgt", 0.5},
+      {"no g or c", "atat", "atat", 0.0},
+      {"> within a line is skipped", "ac>gt\nac >\n", "acgtac", 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResultType result = ReadText(c.text);
+    EXPECT_EQ(result.fatal, "");
+    EXPECT_EQ(result.count, c.sequence.size());
+    EXPECT_EQ(result.sequence, c.sequence);
+    EXPECT_EQ(result.gcFraction, c.gcFraction);
+    EXPECT_EQ(result.printed, "");
+  }
+}
+
+TEST(ReadSeq, ReportsNonStandardLettersByStoredPosition) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string sequence;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"one x", "ACGTXA", "acgtna", {"5 : x"}},
+      {"uracil is no code here", "acgU", "acgn", {"4 : u"}},
+      {"header and skipped bytes not counted", ">h x\n1a 2X\n", "an", {"2 : x"}},
+      {"letters after a > within a line", "acgt>seq2\n", "acgtsnn", {"6 : e", "7 : q"}},
+      {"every non-standard letter",
+       "EFIJLOPQUXZ",
+       "nnnnnnnnnnn",
+       {"1 : e", "2 : f", "3 : i", "4 : j", "5 : l", "6 : o", "7 : p", "8 : q", "9 : u", "10 : x",
+        "11 : z"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResultType result = ReadText(c.text);
+    EXPECT_EQ(result.fatal, "");
+    EXPECT_EQ(result.sequence, c.sequence);
+    EXPECT_EQ(result.printed, Report(c.entries));
+  }
+}
+
+TEST(ReadSeq, TenThousandNonStandardLettersAreTheMost) {
+  std::vector<std::string> entries;
+  for (int i = 1; i <= 10000; ++i) entries.push_back(std::to_string(i + 1) + " : x");
+  const ReadResultType accepted = ReadText("a" + std::string(10000, 'x') + "ag");
+  EXPECT_EQ(accepted.fatal, "");
+  EXPECT_EQ(accepted.printed, Report(entries));
+  EXPECT_EQ(accepted.sequence, "a" + std::string(10000, 'n') + "ag");
+
+  const ReadResultType tooMany = ReadText("a" + std::string(10001, 'x'));
+  EXPECT_EQ(tooMany.fatal,
+            "!!! Note: there are two many non-standard DNA bases in the analyzed genome.");
+  EXPECT_EQ(tooMany.printed, "");
+}
+
+TEST(CheckSeqLen, WarnsFromNineMillionNineHundredNinetyNineThousandNineHundredNinetyNineBases) {
+  const std::string warning = " Warning : The genome sequence is too large to deal with.\n";
+  for (const std::uint32_t count : {9999998u, 9999999u}) {
+    SCOPED_TRACE(count);
+    const ReadResultType result = ReadText(">big\n" + std::string(count - 1, 'a') + "\nc\n");
+    EXPECT_EQ(result.fatal, "");
+    EXPECT_EQ(result.count, count);
+    EXPECT_EQ(result.printed, count > 9999998 ? warning : "");
+    // Reading goes on after the warning.
+    ASSERT_EQ(result.sequence.size(), count);
+    EXPECT_EQ(result.sequence.back(), 'c');
+  }
+}
+
+TEST(ReadSeq, CrLfAndLfGiveTheSameResult) {
+  const std::string lf = ">chr1 desc\nACGT\nXX\n\n>two\nGG\n";
+  std::string crLf;
+  for (const char c : lf) crLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const ReadResultType a = ReadText(lf);
+  const ReadResultType b = ReadText(crLf);
+  EXPECT_EQ(a.fatal, "");
+  EXPECT_EQ(a.sequence, "acgtnngg");
+  EXPECT_EQ(b.sequence, a.sequence);
+  EXPECT_EQ(b.identifier, a.identifier);
+  EXPECT_EQ(b.records, a.records);
+  EXPECT_EQ(b.printed, a.printed);
+}
+
+TEST(ReadSeq, LongHeaderLineIsReadWhole) {
+  const std::string longName = "chr" + std::string(2'000'000, 'h');
+  const ReadResultType whole = ReadText(">" + longName + "\nacgt\n>" + longName + "2 x\ngg");
+  EXPECT_EQ(whole.fatal, "");
+  EXPECT_EQ(whole.identifier, longName);
+  EXPECT_EQ(whole.sequence, "acgtgg");
+  ASSERT_EQ(whole.records.size(), 2u);
+  EXPECT_EQ(whole.records[1].identifier, longName + "2");
+
+  const std::string name1500(1500, 'q');
+  const ReadResultType cut = ReadText(">" + name1500 + " " + std::string(1000, 'z') + "\nacgt");
+  EXPECT_EQ(cut.identifier, name1500);
+  EXPECT_EQ(cut.sequence, "acgt");
+}
+
+TEST(ReadSeq, LaterHeaderLinesOfTheSeedFileAreJoined) {
+  const std::string path = GenomeFile(">s1\nacgt\n>s2 desc\nggxx\n  \t>s3\ncc\nt>no\n");
+  const ReadResultType result = ReadBoth(path, false, 2);
+  EXPECT_EQ(result.fatal, "");
+  EXPECT_EQ(result.count, 13u);
+  EXPECT_EQ(result.sequence, "acgtggnncctnn");
+  EXPECT_EQ(result.identifier, "s1");
+  EXPECT_EQ(result.printed,
+            Report({"7 : x", "8 : x", "13 : o"}) + " Warning : The file '" + path +
+                "' holds 3 sequence records; they are analysed as one joined sequence.\n");
+}
+
+TEST(ReadSeq, SeedFileOfOneRecordHasNoWarning) {
+  const ReadResultType result = ReadBoth(GenomeFile(">s1\nacgt>x\n"), false, 2);
+  EXPECT_EQ(result.sequence, "acgtn");
+  EXPECT_EQ(result.printed, Report({"5 : x"}));
+}
+
+TEST(ReadSeq, RecordTableOfAGenomeFile) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> identifier;
+    std::vector<RecordType> records;
+  };
+  const Case cases[] = {
+      {"named records",
+       ">chr1 desc\nacgt\n>chr2\ngg\n  >chr3 x\n\nccc\n",
+       "chr1",
+       {{"chr1", 0, 4}, {"chr2", 4, 2}, {"chr3", 6, 3}}},
+      {"one record without a header", "acgt", std::nullopt, {{"genome", 0, 4}}},
+      {"one record with an empty identifier", "> x\nacgt", "", {{"genome", 0, 4}}},
+      {"unnamed records of several",
+       "acgt\n>\ngg\n> blank\ncc\n>named\na",
+       std::nullopt,
+       {{"genome_1", 0, 4}, {"genome_2", 4, 2}, {"genome_3", 6, 2}, {"named", 8, 1}}},
+      {"empty records are kept",
+       ">a\nacgt\n>b\n>c\ngg\n>d",
+       "a",
+       {{"a", 0, 4}, {"b", 4, 0}, {"c", 4, 2}, {"d", 6, 0}}},
+      {"an empty first record", ">a\n1\n>b\nacgt", "a", {{"a", 0, 0}, {"b", 0, 4}}},
+      {"top header lines make one record", ">a\n\n>b\nacgt", "b", {{"b", 0, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResultType result = ReadText(c.text);
+    EXPECT_EQ(result.fatal, "");
+    EXPECT_EQ(result.identifier, c.identifier);
+    EXPECT_EQ(result.records, c.records);
+    const std::string note = "!!! NOTE: The genome file holds " + std::to_string(c.records.size()) +
+                             " sequence records; genes are predicted within each record.\n";
+    EXPECT_EQ(result.printed, c.records.size() > 1 ? note : "");
+  }
+}
+
+TEST(ReadSeq, ReplacementReportComesBeforeTheRecordsNote) {
+  const ReadResultType result = ReadText(">a\nax\n>b\nug");
+  EXPECT_EQ(result.sequence, "anng");
+  EXPECT_EQ(result.printed,
+            Report({"2 : x", "3 : u"}) +
+                "!!! NOTE: The genome file holds 2 sequence records; genes are predicted within "
+                "each record.\n");
+}
+
+TEST(ReadSeq, TwoRecordsOfOneNameEndTheRun) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* identifier;
+  };
+  const Case cases[] = {
+      {"named alike", ">a\nax\n>b\ngg\n>a desc\ntt", "a"},
+      {"a name like a fallback", "acgx\n>genome_1\ngg", "genome_1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResultType result = ReadText(c.text);
+    EXPECT_EQ(result.fatal, std::string("\nERROR!!! The genome file holds two sequence records "
+                                        "named '") +
+                                c.identifier + "'.");
+    // Before the replacement report.
+    EXPECT_EQ(result.printed, "");
+  }
+}
+
+TEST(ReadSeq, FileThatShrankBetweenThePassesEndsTheRun) {
+  const std::string path = GenomeFile(">a\nacgx\n>a\nacgt");
+  std::string sequence(CheckSeqLen(path, 1), '\0');
+  WriteFile(path, ">a\nax\n>a\nacgt");
+  std::optional<std::string> identifier;
+  std::vector<RecordType> records;
+  CoutCapture capture;
+  try {
+    ReadSeq(path, sequence, identifier, &records, 1);
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& e) {
+    // Ahead of the duplicate check and the report.
+    EXPECT_EQ(std::string(e.what()),
+              "\nERROR!!! The file '" + path + "' changed while it was being read.");
+  }
+  EXPECT_EQ(capture.Text(), "");
+}
+
+TEST(ReadSeq, FileThatGrewBetweenThePassesFillsOnlyTheBuffer) {
+  const std::string path = GenomeFile("acgt");
+  std::string sequence(CheckSeqLen(path, 1), '\0');
+  WriteFile(path, "acgtggxx\n>more\nacgt");
+  std::optional<std::string> identifier;
+  std::vector<RecordType> records;
+  CoutCapture capture;
+  EXPECT_EQ(ReadSeq(path, sequence, identifier, &records, 1), 0.5);
+  EXPECT_EQ(sequence, "acgt");
+  EXPECT_EQ(records, (std::vector<RecordType>{{"genome_1", 0, 4}, {"more", 4, 0}}));
+  EXPECT_EQ(capture.Text(),
+            "!!! NOTE: The genome file holds 2 sequence records; genes are predicted within each "
+            "record.\n");
+}
+
+std::string OpenFailure(const std::string& path, std::uint32_t mode) {
+  if (mode == 1) return "\nERROR!!! Can't open the genome data file: '" + path + "'.";
+  if (mode == 2) return "\nERROR!!! Can't open the file contiaining seed ORFs sequence.";
+  return "";
+}
+
+TEST(CheckSeqLen, FileThatCannotBeOpenedEndsTheRunByMode) {
+  const std::filesystem::path dir = FreshDirectory();
+  WriteFile(dir / "plain", "acgt");
+  WriteFile(dir / "locked", "acgt");
+  chmod((dir / "locked").c_str(), 0);
+  std::vector<std::string> paths = {(dir / "missing.fna").string(), dir.string(),
+                                    (dir / "plain" / "below").string()};
+  // Permissions bind no one when the tests run as root.
+  if (geteuid() != 0) paths.push_back((dir / "locked").string());
+  for (const std::string& path : paths) {
+    for (const std::uint32_t mode : {1u, 2u, 3u}) {
+      SCOPED_TRACE(path + " mode " + std::to_string(mode));
+      const ReadResultType result = ReadBoth(path, mode == 1, mode);
+      EXPECT_EQ(result.fatal, OpenFailure(path, mode));
+      EXPECT_EQ(result.printed, "");
+    }
+  }
+}
+
+TEST(ReadSeq, FileThatCannotBeOpenedAfterCountingEndsTheRunByMode) {
+  for (const std::uint32_t mode : {1u, 2u, 3u}) {
+    SCOPED_TRACE(mode);
+    const std::string path = GenomeFile("acgt");
+    std::string sequence(CheckSeqLen(path, mode), '\0');
+    std::filesystem::remove(path);
+    std::optional<std::string> identifier;
+    try {
+      ReadSeq(path, sequence, identifier, nullptr, mode);
+      ADD_FAILURE() << "no error";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(std::string(e.what()), OpenFailure(path, mode));
+    }
+  }
+}
+
+TEST(ReadSeq, PipeIsReadOnceAndGivesTheSameResultAsAFile) {
+  const std::string big = MixedBases(3'000'000);
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"records and a report", ">p1 x\nacgtx\n>p2\r\nggcc\n"},
+      {"larger than the pipe and a block", ">big\n" + big + "\n>two\n" + big},
+      {"gzip", Gzip(">z\nacgu\n>y\ngg\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResultType fromFile = ReadBoth(GenomeFile(c.text));
+    PipeText pipe(c.text);
+    ReadResultType fromPipe = ReadBoth(pipe.Path());
+    EXPECT_EQ(fromPipe.fatal, "");
+    EXPECT_EQ(fromPipe.count, fromFile.count);
+    EXPECT_EQ(fromPipe.sequence, fromFile.sequence);
+    EXPECT_EQ(fromPipe.identifier, fromFile.identifier);
+    EXPECT_EQ(fromPipe.gcFraction, fromFile.gcFraction);
+    EXPECT_EQ(fromPipe.records, fromFile.records);
+    EXPECT_EQ(fromPipe.printed, fromFile.printed);
+    // A third pass, as the seed file gets: the pipe is empty now, its text is kept.
+    std::string again(fromFile.count, '\0');
+    std::optional<std::string> identifier;
+    CoutCapture capture;
+    EXPECT_EQ(CheckSeqLen(pipe.Path(), 2), fromFile.count);
+    ReadSeq(pipe.Path(), again, identifier, nullptr, 2);
+    EXPECT_EQ(again, fromFile.sequence);
+  }
+}
+
+TEST(ReadSeq, GzipFileReadsAsItsText) {
+  const std::string text = ">chr1 gz\nACGTX\n>two\nggcc\n";
+  const ReadResultType plain = ReadText(text);
+  const std::string big = MixedBases(5'000'000);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"one member", Gzip(text), text},
+      {"several members, cut within a line",
+       Gzip(text.substr(0, 12)) + Gzip("") + Gzip(text.substr(12)), text},
+      {"larger than a block either way", Gzip(big), big},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResultType expected = ReadText(c.text);
+    const ReadResultType result = ReadText(c.file);
+    EXPECT_EQ(result.fatal, "");
+    EXPECT_EQ(result.count, expected.count);
+    EXPECT_EQ(result.sequence, expected.sequence);
+    EXPECT_EQ(result.identifier, expected.identifier);
+    EXPECT_EQ(result.records, expected.records);
+    EXPECT_EQ(result.printed, expected.printed);
+  }
+  EXPECT_EQ(plain.sequence, "acgtnggcc");
+}
+
+TEST(CheckSeqLen, DamagedGzipFileEndsTheRun) {
+  const std::string member = Gzip(">chr1\n" + MixedBases(1000) + "\n");
+  std::string flipped = member;
+  flipped[member.size() / 2] = static_cast<char>(flipped[member.size() / 2] ^ 0x55);
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"truncated", member.substr(0, member.size() - 4)},
+      {"magic alone", "\x1f\x8b"},
+      {"damaged", flipped},
+      {"junk after a member", member + "acgt"},
+      {"zeros after a member", member + std::string(4, '\0')},
+      {"half a magic after a member", member + "\x1f"},
+      {"a truncated second member", member + member.substr(0, 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = GenomeFile(c.file);
+    CoutCapture capture;
+    try {
+      CheckSeqLen(path, 2);
+      ADD_FAILURE() << "no error";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "\nERROR!!! The file '" + path + "' is not a valid gzip file.");
+    }
+    EXPECT_EQ(capture.Text(), "");
+  }
+}
+
+TEST(ReadSeq, PlainFilesAreNotTakenForGzip) {
+  const std::filesystem::path dir = FreshDirectory();
+  const std::string named = (dir / "x.fa.gz").string();
+  WriteFile(named, "acgt");
+  const ReadResultType byName = ReadBoth(named);
+  EXPECT_EQ(byName.sequence, "acgt");
+  EXPECT_EQ(byName.records, (std::vector<RecordType>{{"x.fa", 0, 4}}));
+
+  const ReadResultType halfMagic = ReadText(
+      "\x1f"
+      "acgt\x8b");
+  EXPECT_EQ(halfMagic.fatal, "");
+  EXPECT_EQ(halfMagic.sequence, "acgt");
+}
+
+// Runs in a child process, whose standard input becomes a pipe holding text; exits 0 when
+// both readings of "-", the genome's and then the seed's, give what is expected.
+[[noreturn]] void ReadStandardInput(const std::string& text) {
+  int ends[2];
+  if (pipe(ends) != 0 ||
+      write(ends[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    std::_Exit(2);
+  }
+  close(ends[1]);
+  dup2(ends[0], 0);
+  const ReadResultType genome = ReadBoth("-");
+  const ReadResultType seed = ReadBoth("-", false, 2);
+  const std::vector<RecordType> records = {{"stdin_1", 0, 4}, {"two", 4, 2}};
+  const std::string warning =
+      " Warning : The file '-' holds 2 sequence records; they are analysed as one joined "
+      "sequence.\n";
+  bool ok = true;
+  auto expect = [&ok](bool holds, const char* what) {
+    if (!holds) std::fprintf(stderr, "wrong: %s\n", what);
+    ok = ok && holds;
+  };
+  expect(genome.fatal.empty() && seed.fatal.empty(), "no error");
+  expect(genome.sequence == "acgtgn" && seed.sequence == "acgtgn", "sequence");
+  expect(!genome.identifier.has_value(), "no identifier");
+  expect(genome.records == records, "records");
+  expect(seed.printed == Report({"6 : x"}) + warning, "seed messages name '-'");
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST(ReadSeq, DashReadsStandardInputOnce) {
+  EXPECT_EXIT(ReadStandardInput("acgt\n>two\ngx\n"), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace halvex

@@ -47,8 +47,9 @@ std::vector<std::string> SettingsLines(bool forFile) {
   } else {
     lines.push_back(prefix + "Stop codons: TAA and TAG");
   }
-  if (settings.relocateStart == 'Y')
+  if (settings.relocateStart == 'Y') {
     lines.push_back(prefix + "Translation start sites are relocated.");
+  }
   if (settings.seedYesNot == 'Y') {
     lines.push_back(prefix + "Training mode: seed ORF is provided by User.");
   } else {

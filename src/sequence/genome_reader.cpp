@@ -15,7 +15,7 @@ namespace halvex {
 
 namespace {
 
-// What a byte is to the reader outside header text.
+// What a byte is to the reader outside header text; the letters come last, from kBase on.
 enum ByteClass : std::uint8_t {
   kSkipped,  // neither a letter nor white space
   kWhite,    // blank, tab, carriage return, vertical tab, form feed
@@ -71,10 +71,10 @@ static_assert(byteClasses[Byte('S')] == kBase && byteClasses[Byte('u')] == kNonS
 static_assert(storedLetters[Byte('X')] == 'n' && storedLetters[Byte('R')] == 'r');
 
 // The character rules of the text, shared by both passes so that they agree on every base.
-// Sink receives Base(byte, byteClass) for every letter outside header text, TopHeader(text)
-// for a header line read in header position and LaterHeader(text) for one that starts a
-// later record. Header text is the line after '>', less the CR of a CR LF end; only its part
-// before the first blank is kept, since no one needs more of it.
+// Sink receives Text(begin, end) for sequence text, TopHeader(text) for a header line read in
+// header position and LaterHeader(text) for one that starts a later record. Header text is the
+// line after '>', less the CR of a CR LF end; only its part before the first blank is kept,
+// since no one needs more of it.
 template <typename Sink>
 class TextScanner {
  public:
@@ -124,35 +124,33 @@ class TextScanner {
     return p;
   }
 
+  // Sequence text runs up to a '>' that is the first non-white-space byte of its line; the
+  // sink gets it whole, so that its own loop keeps its counts in registers.
   const unsigned char* ScanSequence(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* q = p;
     bool lineStart = state_ == State::kLineStart;
-    while (p < end) {
-      const unsigned char byte = *p++;
-      const std::uint8_t byteClass = byteClasses[byte];
-      switch (byteClass) {
-        case kWhite:
-          break;
-        case kLineFeed:
-          lineStart = true;
-          break;
-        case kGreater:
-          if (lineStart) {
-            BeginHeader(State::kLaterHeader, keepLaterText_);
-            return p;
-          }
-          lineStart = false;
-          break;
-        case kSkipped:
-          lineStart = false;
-          break;
-        default:
-          sink_.Base(byte, byteClass);
-          lineStart = false;
-          break;
+    while (q < end) {
+      if (lineStart) {
+        while (q < end && (byteClasses[*q] == kWhite || byteClasses[*q] == kLineFeed)) ++q;
+        if (q == end) break;
+        if (*q == '>') {
+          sink_.Text(p, q);
+          BeginHeader(State::kLaterHeader, keepLaterText_);
+          return q + 1;
+        }
+        lineStart = false;
       }
+      const void* lineFeed = std::memchr(q, '\n', static_cast<std::size_t>(end - q));
+      if (lineFeed == nullptr) {
+        q = end;
+        break;
+      }
+      q = static_cast<const unsigned char*>(lineFeed) + 1;
+      lineStart = true;
     }
+    sink_.Text(p, end);
     state_ = lineStart ? State::kLineStart : State::kInLine;
-    return p;
+    return end;
   }
 
   const unsigned char* ScanHeaderText(const unsigned char* p, const unsigned char* end) {
@@ -203,7 +201,12 @@ class TextScanner {
 // The counting pass's sink; 64 bits, so that a count past 32 bits is seen and not wrapped.
 struct BaseCountType {
   std::uint64_t count = 0;
-  void Base(unsigned char, std::uint8_t) { ++count; }
+  void Text(const unsigned char* p, const unsigned char* end) {
+    std::uint64_t bases = 0;
+    // An ASCII letter test by arithmetic, which the compiler turns into vector code.
+    for (; p < end; ++p) bases += static_cast<unsigned char>((*p | 0x20) - 'a') < 26;
+    count += bases;
+  }
   void TopHeader(std::string&&) {}
   void LaterHeader(std::string&&) {}
 };
@@ -228,22 +231,34 @@ struct SequenceStoreType {
   std::optional<std::string> topIdentifier{};
   std::vector<LaterRecordType> laterRecords{};
 
-  void Base(unsigned char byte, std::uint8_t byteClass) {
-    // A file that grew since it was counted: what does not fit is not stored.
-    if (stored == sequence.size()) return;
-    if (byteClass == kBaseG) {
-      ++g;
-    } else if (byteClass == kBaseC) {
-      ++c;
-    } else if (byteClass == kNonStandard) {
-      if (replacements.size() == maxReplacements) {
-        throw FatalError(
-            "!!! Note: there are two many non-standard DNA bases in the analyzed genome.");
+  void Text(const unsigned char* p, const unsigned char* end) {
+    // Locals: a store through char* could otherwise alias every count.
+    char* const bases = sequence.data();
+    const std::size_t capacity = sequence.size();
+    std::size_t n = stored;
+    std::uint64_t gCount = 0;
+    std::uint64_t cCount = 0;
+    for (; p < end; ++p) {
+      const std::uint8_t byteClass = byteClasses[*p];
+      if (byteClass < kBase) continue;
+      // A file that grew since it was counted: what does not fit is not stored.
+      if (n == capacity) break;
+      // Without branches on g and c, which a real genome's bases would defeat.
+      gCount += byteClass == kBaseG;
+      cCount += byteClass == kBaseC;
+      if (byteClass == kNonStandard) [[unlikely]] {
+        if (replacements.size() == maxReplacements) {
+          throw FatalError(
+              "!!! Note: there are two many non-standard DNA bases in the analyzed genome.");
+        }
+        replacements.push_back({.position = static_cast<std::uint32_t>(n + 1),
+                                .letter = static_cast<char>(*p | 0x20)});
       }
-      replacements.push_back({.position = static_cast<std::uint32_t>(stored + 1),
-                              .letter = static_cast<char>(byte | 0x20)});
+      bases[n++] = storedLetters[*p];
     }
-    sequence[stored++] = storedLetters[byte];
+    stored = n;
+    g += gCount;
+    c += cCount;
   }
   void TopHeader(std::string&& text) { topIdentifier = std::move(text); }
   void LaterHeader(std::string&& text) {
@@ -271,8 +286,7 @@ std::vector<RecordType> NamedRecords(std::string_view path, SequenceStoreType& s
     const std::size_t end = i + 1 < records.size() ? records[i + 1].firstBase : store.stored;
     records[i].length = static_cast<std::uint32_t>(end - records[i].firstBase);
     if (!records[i].identifier.empty()) continue;
-    records[i].identifier =
-        records.size() == 1 ? fileName : fileName + "_" + std::to_string(i + 1);
+    records[i].identifier = records.size() == 1 ? fileName : fileName + "_" + std::to_string(i + 1);
   }
   return records;
 }
