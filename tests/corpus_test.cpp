@@ -21,33 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::FreshDirectory;
 using testing_support::ReadFile;
+using testing_support::ReadGenomeBases;
+using testing_support::ReverseComplement;
 using testing_support::RunHalvex;
 using testing_support::ShellQuote;
 using testing_support::WriteFile;
 
 const fs::path genomeDir = fs::path(TEST_DATA_DIR) / "genomes";
-
-std::string ReadGenomeBases(const fs::path& path) {
-  std::ifstream in(path);
-  std::string line, bases;
-  while (std::getline(in, line)) {
-    if (line.starts_with('>')) continue;
-    for (char c : line) {
-      if (std::isalpha(static_cast<unsigned char>(c))) {
-        bases += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      }
-    }
-  }
-  return bases;
-}
-
-std::string ReverseComplement(std::string_view bases) {
-  std::string crick(bases.rbegin(), bases.rend());
-  for (char& c : crick) {
-    c = c == 'a' ? 't' : c == 't' ? 'a' : c == 'g' ? 'c' : c == 'c' ? 'g' : 'n';
-  }
-  return crick;
-}
 
 char Codon(std::string_view codon, bool mycoplasma) {
   static const std::string table =

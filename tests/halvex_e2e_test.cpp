@@ -30,7 +30,11 @@ void ExpectMatchesGolden(const WholeRunCase& c, const std::string& tag) {
   SCOPED_TRACE(std::string(c.golden) + tag);
   const fs::path dir = FreshDirectory("." + std::string(c.golden) + tag);
   for (const std::string& input : c.inputs) {
-    fs::copy_file(fs::path(TEST_DATA_DIR) / input, dir / input);
+    if (input.ends_with('/')) {
+      fs::create_directory(dir / input);
+    } else {
+      fs::copy_file(fs::path(TEST_DATA_DIR) / input, dir / input);
+    }
   }
   const testing_support::RunResultType result = RunIn(dir, c.binary, c.args, c.stdinRedirect);
   const fs::path golden = fs::path(GOLDEN_DIR) / c.golden;
@@ -38,7 +42,7 @@ void ExpectMatchesGolden(const WholeRunCase& c, const std::string& tag) {
   EXPECT_EQ(result.out, ReadFile(golden / "console.txt"));
   EXPECT_EQ(result.err, "");
 
-  const std::set<std::string> inputs(c.inputs.begin(), c.inputs.end());
+  const std::set<std::string> inputs(c.inputs.begin(), c.inputs.end());  // folders list nothing
   std::vector<std::pair<std::string, std::string>> written;
   for (auto& file : DirectoryFiles(dir)) {
     if (!inputs.contains(file.first)) written.push_back(std::move(file));
@@ -76,7 +80,6 @@ TEST(WholeRun, PredictsTheGenesOfSmallGenomes) {
       {"seed_far_from_every_orf",
        {"one_gene.fna", "all_a_seed.fa"},
        {"one_gene.fna", "genes.gff3", "-t", "all_a_seed.fa"}},
-      {"two_records", {"two_records.fna"}, {"two_records.fna", "genes.gff3", "-n", "-p"}},
   };
   for (const WholeRunCase& c : cases) ExpectMatchesGolden(c, "");
 }
@@ -104,11 +107,74 @@ TEST(WholeRun, FailuresEndWithTheirMessageAndNoResult) {
       {"no_orfs", {"no_orfs.fna"}, {"no_orfs.fna", "genes.gff3"}},
       {"seed_too_short", {"short_seed.fna"}, {"short_seed.fna", "genes.gff3"}},
       {"header_only", {"header_only.fna"}, {"header_only.fna", "genes.gff3"}},
+      {"binary_file", {"binary.bin"}, {"binary.bin", "genes.gff3"}},
       {"missing_genome", {}, {"absent.fna", "genes.gff3"}},
+      {"genome_is_a_directory", {"folder/"}, {"folder", "genes.gff3"}},
       {"missing_seed", {"one_gene.fna"}, {"one_gene.fna", "genes.gff3", "-t", "absent.fa"}},
+      {"seed_is_a_directory",
+       {"one_gene.fna", "folder/"},
+       {"one_gene.fna", "genes.gff3", "-t", "folder"}},
       {"output_to_full_disk", {"one_gene.fna"}, {"one_gene.fna", "/dev/full"}},
+      // The position file was saved and says so; the gene file was not, and nothing claims it.
+      {"gene_file_cannot_be_created",
+       {"one_gene.fna", "gene_na.txt/"},
+       {"one_gene.fna", "genes.gff3", "-n", "-p"}},
   };
   for (const WholeRunCase& c : cases) ExpectMatchesGolden(c, "");
+}
+
+TEST(WholeRun, CompressedGenomesAreReadByTheirContent) {
+  const WholeRunCase cases[] = {
+      {"gzip_is_read_by_its_content", {"one_gene.fna.gz"}, {"one_gene.fna.gz", "genes.gff3"}},
+      {"gzip_is_read_by_its_content", {"two_members.fna.gz"}, {"two_members.fna.gz", "genes.gff3"}},
+      {"gzip_is_read_by_its_content",
+       {"one_gene.fna.gz"},
+       {"-", "genes.gff3"},
+       "< one_gene.fna.gz"},
+      {"seed_far_from_every_orf",
+       {"one_gene.fna", "all_a_seed.fa.gz"},
+       {"one_gene.fna", "genes.gff3", "-t", "all_a_seed.fa.gz"}},
+      {"plain_text_named_gz", {"plain.fna.gz"}, {"plain.fna.gz", "genes.gff3"}},
+      {"damaged_gzip_truncated", {"truncated.fna.gz"}, {"truncated.fna.gz", "genes.gff3"}},
+      {"damaged_gzip_trailing_junk",
+       {"trailing_junk.fna.gz"},
+       {"trailing_junk.fna.gz", "genes.gff3"}},
+  };
+  int n = 0;
+  for (const WholeRunCase& c : cases) ExpectMatchesGolden(c, std::to_string(n++));
+}
+
+TEST(WholeRun, StandardInputServesTheGenomeOrTheSeed) {
+  const WholeRunCase cases[] = {
+      {"stdin_without_header", {"bare.fna"}, {"-", "genes.gff3"}, "< bare.fna"},
+      {"seed_far_from_every_orf",
+       {"one_gene.fna", "all_a_seed.fa"},
+       {"one_gene.fna", "genes.gff3", "-t", "-"},
+       "< all_a_seed.fa"},
+      {"stdin_both_genome_and_seed",
+       {"one_gene.fna"},
+       {"-", "genes.gff3", "-t", "-"},
+       "< one_gene.fna"},
+  };
+  int n = 0;
+  for (const WholeRunCase& c : cases) ExpectMatchesGolden(c, std::to_string(n++));
+}
+
+TEST(WholeRun, GenesArePredictedWithinEachRecord) {
+  const WholeRunCase cases[] = {
+      {"two_records", {"two_records.fna"}, {"two_records.fna", "genes.gff3", "-n", "-p"}},
+      {"two_records", {"two_records_crlf.fna"}, {"two_records_crlf.fna", "genes.gff3", "-n", "-p"}},
+      {"unnamed_records", {"unnamed_records.fna"}, {"unnamed_records.fna", "genes.gff3"}},
+      {"empty_record", {"empty_record.fna"}, {"empty_record.fna", "genes.gff3"}},
+      {"duplicate_record_names", {"duplicate_names.fna"}, {"duplicate_names.fna", "genes.gff3"}},
+      {"two_records_single_strand", {"two_records.fna"}, {"two_records.fna", "genes.gff3", "-s"}},
+      {"two_records_relocated", {"two_records.fna"}, {"two_records.fna", "genes.gff3", "-r", "-n"}},
+      {"seed_of_two_records",
+       {"one_gene.fna", "two_record_seed.fa"},
+       {"one_gene.fna", "genes.gff3", "-t", "two_record_seed.fa"}},
+  };
+  int n = 0;
+  for (const WholeRunCase& c : cases) ExpectMatchesGolden(c, std::to_string(n++));
 }
 
 }  // namespace

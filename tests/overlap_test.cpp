@@ -37,7 +37,18 @@ void ExpectAllUnmarked(const std::vector<OrfType>& table, std::uint32_t count) {
 // Values have at most two decimals, so hundredths sum exactly.
 std::int64_t Hundredths(double value) { return std::llround(value * 100.0); }
 
-TEST(ThresholdSets, ChecksumsMatchTheTables) {
+// A GC fraction inside each class, A to F.
+constexpr double gcInClass[] = {0.30, 0.52, 0.57, 0.62, 0.67, 0.80};
+
+std::span<const OverlapThresholdType> Pairwise(char gcClass) {
+  return SelectThresholdSets(gcInClass[gcClass - 'A']).pairwise;
+}
+
+std::span<const OverlapThresholdType> ThreeWay(char gcClass) {
+  return SelectThresholdSets(gcInClass[gcClass - 'A']).threeWay;
+}
+
+TEST(SelectThresholdSets, SetsMatchTheirChecksums) {
   // Column sums in hundredths, then the same weighted by 1-based row number, so that a
   // mistyped value, a lost row or two swapped rows all change some figure.
   struct Case {
@@ -48,18 +59,18 @@ TEST(ThresholdSets, ChecksumsMatchTheTables) {
     std::int64_t fractionWeighted, ratioWeighted, marginWeighted;
   };
   const Case cases[] = {
-      {"thresOneA", thresOneA, 22, 1210, 3790, 6, 10080, 53580, 791},
-      {"thresTwoA", thresTwoA, 8, 560, 1380, 64, 1960, 7130, 454},
-      {"thresOneB", thresOneB, 22, 1280, 3790, 22, 11080, 55340, 848},
-      {"thresTwoB", thresTwoB, 4, 380, 500, 2, 930, 1200, 6},
-      {"thresOneC", thresOneC, 41, 2610, 11050, 129, 42910, 239470, 5443},
-      {"thresTwoC", thresTwoC, 6, 540, 750, 30, 1810, 2550, 114},
-      {"thresOneD", thresOneD, 37, 2250, 8900, 131, 32570, 164460, 3401},
-      {"thresTwoD", thresTwoD, 6, 540, 750, 30, 1810, 2550, 114},
-      {"thresOneE", thresOneE, 37, 2250, 8900, 221, 32570, 164460, 6233},
-      {"thresTwoE", thresTwoE, 6, 540, 750, 60, 1810, 2550, 222},
-      {"thresOneF", thresOneF, 38, 2350, 9070, 361, 34920, 165870, 9813},
-      {"thresTwoF", thresTwoF, 9, 810, 1650, 81, 3870, 7650, 453},
+      {"thresOneA", Pairwise('A'), 22, 1210, 3790, 6, 10080, 53580, 791},
+      {"thresTwoA", ThreeWay('A'), 8, 560, 1380, 64, 1960, 7130, 454},
+      {"thresOneB", Pairwise('B'), 22, 1280, 3790, 22, 11080, 55340, 848},
+      {"thresTwoB", ThreeWay('B'), 4, 380, 500, 2, 930, 1200, 6},
+      {"thresOneC", Pairwise('C'), 41, 2610, 11050, 129, 42910, 239470, 5443},
+      {"thresTwoC", ThreeWay('C'), 6, 540, 750, 30, 1810, 2550, 114},
+      {"thresOneD", Pairwise('D'), 37, 2250, 8900, 131, 32570, 164460, 3401},
+      {"thresTwoD", ThreeWay('D'), 6, 540, 750, 30, 1810, 2550, 114},
+      {"thresOneE", Pairwise('E'), 37, 2250, 8900, 221, 32570, 164460, 6233},
+      {"thresTwoE", ThreeWay('E'), 6, 540, 750, 60, 1810, 2550, 222},
+      {"thresOneF", Pairwise('F'), 38, 2350, 9070, 361, 34920, 165870, 9813},
+      {"thresTwoF", ThreeWay('F'), 9, 810, 1650, 81, 3870, 7650, 453},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,25 +95,25 @@ TEST(ThresholdSets, ChecksumsMatchTheTables) {
   }
 }
 
-TEST(ThresholdSets, FirstAndLastRowsAreTheTablesOwn) {
+TEST(SelectThresholdSets, FirstAndLastRowsMatch) {
   struct Case {
     const char* name;
     std::span<const OverlapThresholdType> set;
     OverlapThresholdType first, last;
   };
   const Case cases[] = {
-      {"thresOneA", thresOneA, {1.0, 1.5, -0.10}, {0.1, 1.5, 0.30}},
-      {"thresTwoA", thresTwoA, {1.0, 1.5, 0.00}, {0.1, 1.5, 0.30}},
-      {"thresOneB", thresOneB, {1.0, 1.5, -0.10}, {0.1, 5.0, 0.18}},
-      {"thresTwoB", thresTwoB, {1.0, 1.5, 0.00}, {0.9, 1.0, 0.01}},
-      {"thresOneC", thresOneC, {1.0, 4.0, -0.10}, {0.1, 5.0, 0.20}},
-      {"thresTwoC", thresTwoC, {1.0, 1.5, 0.02}, {0.8, 1.0, 0.08}},
-      {"thresOneD", thresOneD, {1.0, 4.0, -0.10}, {0.2, 0.3, 0.17}},
-      {"thresTwoD", thresTwoD, {1.0, 1.5, 0.02}, {0.8, 1.0, 0.08}},
-      {"thresOneE", thresOneE, {1.0, 4.0, -0.10}, {0.2, 0.3, 0.21}},
-      {"thresTwoE", thresTwoE, {1.0, 1.5, 0.08}, {0.8, 1.0, 0.11}},
-      {"thresOneF", thresOneF, {1.0, 5.0, -0.20}, {0.2, 0.5, 0.25}},
-      {"thresTwoF", thresTwoF, {1.0, 3.0, -0.01}, {0.8, 1.0, 0.15}},
+      {"thresOneA", Pairwise('A'), {1.0, 1.5, -0.10}, {0.1, 1.5, 0.30}},
+      {"thresTwoA", ThreeWay('A'), {1.0, 1.5, 0.00}, {0.1, 1.5, 0.30}},
+      {"thresOneB", Pairwise('B'), {1.0, 1.5, -0.10}, {0.1, 5.0, 0.18}},
+      {"thresTwoB", ThreeWay('B'), {1.0, 1.5, 0.00}, {0.9, 1.0, 0.01}},
+      {"thresOneC", Pairwise('C'), {1.0, 4.0, -0.10}, {0.1, 5.0, 0.20}},
+      {"thresTwoC", ThreeWay('C'), {1.0, 1.5, 0.02}, {0.8, 1.0, 0.08}},
+      {"thresOneD", Pairwise('D'), {1.0, 4.0, -0.10}, {0.2, 0.3, 0.17}},
+      {"thresTwoD", ThreeWay('D'), {1.0, 1.5, 0.02}, {0.8, 1.0, 0.08}},
+      {"thresOneE", Pairwise('E'), {1.0, 4.0, -0.10}, {0.2, 0.3, 0.21}},
+      {"thresTwoE", ThreeWay('E'), {1.0, 1.5, 0.08}, {0.8, 1.0, 0.11}},
+      {"thresOneF", Pairwise('F'), {1.0, 5.0, -0.20}, {0.2, 0.5, 0.25}},
+      {"thresTwoF", ThreeWay('F'), {1.0, 3.0, -0.01}, {0.8, 1.0, 0.15}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,12 +126,13 @@ TEST(ThresholdSets, FirstAndLastRowsAreTheTablesOwn) {
   }
 }
 
-TEST(ThresholdSets, RowsRunFromTheHighestOverlapAndLengthRatioDown) {
-  const std::span<const OverlapThresholdType> sets[] = {
-      thresOneA, thresTwoA, thresOneB, thresTwoB, thresOneC, thresTwoC,
-      thresOneD, thresTwoD, thresOneE, thresTwoE, thresOneF, thresTwoF,
-  };
-  for (std::size_t s = 0; s < std::size(sets); ++s) {
+TEST(SelectThresholdSets, RowsRunFromTheHighestOverlapAndLengthRatioDown) {
+  std::vector<std::span<const OverlapThresholdType>> sets;
+  for (const char gcClass : {'A', 'B', 'C', 'D', 'E', 'F'}) {
+    sets.push_back(Pairwise(gcClass));
+    sets.push_back(ThreeWay(gcClass));
+  }
+  for (std::size_t s = 0; s < sets.size(); ++s) {
     for (std::size_t i = 1; i < sets[s].size(); ++i) {
       const OverlapThresholdType& before = sets[s][i - 1];
       const OverlapThresholdType& after = sets[s][i];
@@ -596,7 +608,7 @@ TEST(OverlapDiscardTwo, NoRowsLeaveTheTableUntouched) {
 }
 
 TEST(OverlapDiscardTwo, EmptyTableStaysEmptyInEveryClass) {
-  for (const double gcFraction : {0.3, 0.52, 0.57, 0.62, 0.67, 0.8}) {
+  for (const double gcFraction : gcInClass) {
     SCOPED_TRACE(gcFraction);
     const ThresholdSetsType sets = SelectThresholdSets(gcFraction);
     std::vector<OrfType> table;

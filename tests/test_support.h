@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,30 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 inline void WriteFile(const std::filesystem::path& path, std::string_view text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
+}
+
+// The bases of a FASTA file in lower case, every record joined.
+inline std::string ReadGenomeBases(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::string line, bases;
+  while (std::getline(in, line)) {
+    if (line.starts_with('>')) continue;
+    for (char c : line) {
+      if (std::isalpha(static_cast<unsigned char>(c))) {
+        bases += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+    }
+  }
+  return bases;
+}
+
+// For plain a, c, g, t text.
+inline std::string ReverseComplement(std::string_view bases) {
+  std::string crick(bases.rbegin(), bases.rend());
+  for (char& c : crick) {
+    c = c == 'a' ? 't' : c == 't' ? 'a' : c == 'g' ? 'c' : c == 'c' ? 'g' : 'n';
+  }
+  return crick;
 }
 
 // A fresh, empty directory under the test temp dir, named after the running test.
