@@ -66,15 +66,18 @@ def main():
             options = ["-m"] if code == "4" else []
             subprocess.run([halvex, fasta, "genes.gff3", *options], cwd=work, check=True,
                            stdout=subprocess.DEVNULL)
-            subprocess.run(["prodigal", "-p", "single", "-g", code, "-f", "gff", "-i", fasta,
+            # Single mode refuses genomes below 20 kb; those run in meta mode (marked *).
+            mode = "single" if int(genome["length"]) >= 20000 else "meta"
+            subprocess.run(["prodigal", "-p", mode, "-g", code, "-f", "gff", "-i", fasta,
                             "-o", "prodigal.gff", "-q"], cwd=work, check=True,
-                           stdout=subprocess.DEVNULL)
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             ours = scores(read_gff(os.path.join(work, "genes.gff3")), reference)
             theirs = scores(read_gff(os.path.join(work, "prodigal.gff")), reference)
         totals["halvex"].append(ours)
         totals["prodigal"].append(theirs)
         cells = [name, genome["gc"], str(len(reference)), str(ours[0])]
-        cells += [f"{value:.1f}" for value in ours[1:]] + [str(theirs[0])]
+        cells += [f"{value:.1f}" for value in ours[1:]]
+        cells += [str(theirs[0]) + ("" if int(genome["length"]) >= 20000 else "*")]
         cells += [f"{value:.1f}" for value in theirs[1:]]
         print("| " + " | ".join(cells) + " |")
     mean = lambda rows, i: sum(row[i] for row in rows) / len(rows)

@@ -47,7 +47,11 @@ for input in "${inputs[@]}"; do
       rm -rf "$work/run" && mkdir -p "$work/run"
       case $tool in
         halvex) read -r s kb < <(measure "$halvex" "$genome" genes.gff3) ;;
-        single) read -r s kb < <(measure prodigal -p single -f gff -i "$genome" -o genes.gff) ;;
+        single)
+          # Single mode refuses genomes below 20 kb.
+          if [ "$bases" -lt 20000 ]; then s=0 kb=0; else
+            read -r s kb < <(measure prodigal -p single -f gff -i "$genome" -o genes.gff)
+          fi ;;
         meta) read -r s kb < <(measure prodigal -p meta -f gff -i "$genome" -o genes.gff) ;;
       esac
       echo "$s" >>"$work/wall"; echo "$kb" >>"$work/rss"
@@ -57,8 +61,9 @@ for input in "${inputs[@]}"; do
   done
   awk -v n="$name" -v b="$bases" -v hw="${wall[halvex]}" -v hm="${rss[halvex]}" \
       -v sw="${wall[single]}" -v sm="${rss[single]}" -v mw="${wall[meta]}" -v mm="${rss[meta]}" '
-    function ratio(a, b) { return b > 0 ? sprintf("%.1f", a / b) : "-" }
+    function ratio(a, b) { return a > 0 && b > 0 ? sprintf("%.1f", a / b) : "-" }
     BEGIN { printf "%-18s %9d | %9.3f %8.1f | %9.3f %8.1f | %9.3f %8.1f | %7s %7s\n",
             n, b, hw, hm / 1024, sw, sm / 1024, mw, mm / 1024, ratio(sw, hw), ratio(mw, hw) }'
 done
-echo "x single / x meta: Prodigal's median wall time divided by halvex's (above 1: halvex is faster)."
+echo "x single / x meta: Prodigal's median wall time divided by halvex's (above 1: halvex is faster);"
+echo "single mode refuses genomes below 20 kb (0 and -)."
