@@ -15,22 +15,15 @@ fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHALVEX_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" --target halvex >/dev/null
 halvex=$(realpath build-bench/halvex)
+measure=$(realpath bench/measure.py)
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 bench/make_inputs.py "$work/inputs" 1 10 >/dev/null
 inputs=(tests/data/genomes/*.fna "$work/inputs/joined_1Mb.fna" "$work/inputs/joined_10Mb.fna")
 
-# One timed run: prints "seconds kilobytes".
-measure() {
-  local log="$work/time.log"
-  (cd "$work/run" && /usr/bin/time -v "$@" >/dev/null 2>"$log.err") 2>"$log" || true
-  cat "$log.err" >>"$log"
-  awk -F': ' '
-    /Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i] }
-    /Maximum resident set size/ { kb = $2 }
-    END { printf "%.4f %d\n", s, kb }' "$log"
-}
+# One timed run in a fresh folder: prints "seconds kilobytes".
+measure() { (cd "$work/run" && python3 "$measure" "$@"); }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
