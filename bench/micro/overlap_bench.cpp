@@ -106,5 +106,3 @@ BENCHMARK_CAPTURE(OverlapStage, classF, 'F')
 
 }  // namespace
 }  // namespace halvex
-
-BENCHMARK_MAIN();
