@@ -52,7 +52,7 @@ void ExpectMatchesGolden(const WholeRunCase& c, const std::string& tag) {
   EXPECT_EQ(written, expected);
 }
 
-TEST(WholeRun, CommandLineWithoutAGenome) {
+TEST(WholeRun, CommandLineAloneDecidesTheRun) {
   const WholeRunCase cases[] = {
       {"usage_without_paths", {}, {}},
       {"usage_with_one_path", {}, {"genome.fna"}},
@@ -62,6 +62,11 @@ TEST(WholeRun, CommandLineWithoutAGenome) {
       {"version", {}, {"--version"}},
       {"near_miss_version", {}, {"-V"}},
       {"near_miss_version", {}, {"--versionx"}},
+      // Option errors end the run before the banner.
+      {"option_without_value", {"one_gene.fna"}, {"one_gene.fna", "genes.gff3", "-s", "-l"}},
+      {"flag_after_rejected_value",
+       {"one_gene.fna"},
+       {"one_gene.fna", "genes.gff3", "-l", "5", "-s"}},
   };
   int n = 0;
   for (const WholeRunCase& c : cases) ExpectMatchesGolden(c, std::to_string(n++));
@@ -77,6 +82,10 @@ TEST(WholeRun, PredictsTheGenesOfSmallGenomes) {
       {"crick_gene", {"crick_gene.fna"}, {"crick_gene.fna", "genes.gff3", "-n"}},
       {"no_header_line", {"bare.fna"}, {"bare.fna", "genes.gff3"}},
       {"two_genes", {"two_genes.fna"}, {"two_genes.fna", "genes.gff3"}},
+      // The rejected length keeps its default; the distance that follows clears the mark.
+      {"rejected_value_then_accepted_option",
+       {"one_gene.fna"},
+       {"one_gene.fna", "genes.gff3", "-l", "5", "-e", "5"}},
       {"seed_far_from_every_orf",
        {"one_gene.fna", "all_a_seed.fa"},
        {"one_gene.fna", "genes.gff3", "-t", "all_a_seed.fa"}},
@@ -108,6 +117,8 @@ TEST(WholeRun, FailuresEndWithTheirMessageAndNoResult) {
       {"seed_too_short", {"short_seed.fna"}, {"short_seed.fna", "genes.gff3"}},
       {"header_only", {"header_only.fna"}, {"header_only.fna", "genes.gff3"}},
       {"binary_file", {"binary.bin"}, {"binary.bin", "genes.gff3"}},
+      {"empty_file", {"empty.fna"}, {"empty.fna", "genes.gff3"}},
+      {"one_base", {"one_base.fna"}, {"one_base.fna", "genes.gff3"}},
       {"missing_genome", {}, {"absent.fna", "genes.gff3"}},
       {"genome_is_a_directory", {"folder/"}, {"folder", "genes.gff3"}},
       {"missing_seed", {"one_gene.fna"}, {"one_gene.fna", "genes.gff3", "-t", "absent.fa"}},
