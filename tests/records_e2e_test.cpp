@@ -1,6 +1,7 @@
 // Whole runs on genomes of several records made from the shipped genomes: genes stay inside
 // their record, and a record beside an empty one is predicted as if it were alone.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -160,6 +161,36 @@ TEST(WholeRunInput, FifoGivesTheSameResultAsTheFile) {
   EXPECT_EQ(fromFifo.exitStatus, 0);
   EXPECT_EQ(WithoutLine(fromFifo.out, "fifo.gff3"), WithoutLine(fromFile.out, "file.gff3"));
   EXPECT_EQ(ReadFile(dir / "fifo.gff3"), ReadFile(dir / "file.gff3"));
+}
+
+TEST(WholeRunInput, UnreadableFilesCantBeOpened) {
+  const fs::path dir = FreshDirectory();
+  fs::permissions(dir, fs::perms::all);
+  for (const char* name : {"genome.fna", "seed.fa"}) {
+    fs::copy_file(fs::path(TEST_DATA_DIR) / "one_gene.fna", dir / name);
+  }
+  fs::permissions(dir / "genome.fna", fs::perms::none);
+  fs::permissions(dir / "seed.fa", fs::perms::none);
+  // Root reads any file: run as nobody then.
+  const std::string binary = getuid() == 0 ? "setpriv" : HALVEX_BINARY;
+  std::vector<std::string> prefix;
+  if (getuid() == 0) prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", HALVEX_BINARY};
+  const std::string banner =
+      "\n\n         WELCOME TO HALVORNE 1.0 SYSTEM! (LOCAL VERSION)\n"
+      "   PREDICTION OF PROTEIN CODING GENES IN VIRAL AND PHAGE GENOMES.\n\n";
+  std::vector<std::string> args = prefix;
+  args.insert(args.end(), {"genome.fna", "genes.gff3"});
+  const auto genome = testing_support::RunIn(dir, binary, args);
+  EXPECT_EQ(genome.exitStatus, 255);
+  EXPECT_EQ(genome.out, banner + "\nERROR!!! Can't open the genome data file: 'genome.fna'.\n");
+
+  fs::permissions(dir / "genome.fna", fs::perms::owner_read | fs::perms::others_read);
+  args = prefix;
+  args.insert(args.end(), {"genome.fna", "genes.gff3", "-t", "seed.fa"});
+  const auto seed = testing_support::RunIn(dir, binary, args);
+  EXPECT_EQ(seed.exitStatus, 255);
+  EXPECT_EQ(seed.out, banner + "\nERROR!!! Can't open the file contiaining seed ORFs sequence.\n");
+  EXPECT_FALSE(fs::exists(dir / "genes.gff3"));
 }
 
 TEST(WholeRunInput, TenThousandNonStandardLettersAreTheLimit) {
