@@ -152,10 +152,12 @@ TEST(MultiRecordRun, NoGeneCrossesARecordBoundary) {
 TEST(WholeRunInput, FifoGivesTheSameResultAsTheFile) {
   const fs::path dir = FreshDirectory();
   fs::copy_file(fs::path(TEST_DATA_DIR) / "one_gene.fna", dir / "one_gene.fna");
-  ASSERT_EQ(std::system(("cd " + testing_support::ShellQuote(dir.string()) +
-                         " && mkfifo genome.fifo && (cat one_gene.fna > genome.fifo &)")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(
+          ("cd " + testing_support::ShellQuote(dir.string()) +
+           " && mkfifo genome.fifo && (cat one_gene.fna > genome.fifo 2> /dev/null < /dev/null &)")
+              .c_str()),
+      0);
   const auto fromFifo = RunHalvex(dir, {"genome.fifo", "fifo.gff3"});
   const auto fromFile = RunHalvex(dir, {"one_gene.fna", "file.gff3"});
   EXPECT_EQ(fromFifo.exitStatus, 0);
