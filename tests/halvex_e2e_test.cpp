@@ -33,7 +33,7 @@ void ExpectMatchesGolden(const WholeRunCase& c, const std::string& tag) {
     if (input.ends_with('/')) {
       fs::create_directory(dir / input);
     } else {
-      fs::copy_file(fs::path(TEST_DATA_DIR) / input, dir / input);
+      fs::copy_file(fs::path(TEST_DATA_DIR) / input, dir / fs::path(input).filename());
     }
   }
   const testing_support::RunResultType result = RunIn(dir, c.binary, c.args, c.stdinRedirect);
@@ -42,7 +42,8 @@ void ExpectMatchesGolden(const WholeRunCase& c, const std::string& tag) {
   EXPECT_EQ(result.out, ReadFile(golden / "console.txt"));
   EXPECT_EQ(result.err, "");
 
-  const std::set<std::string> inputs(c.inputs.begin(), c.inputs.end());  // folders list nothing
+  std::set<std::string> inputs;  // folders list nothing
+  for (const std::string& input : c.inputs) inputs.insert(fs::path(input).filename().string());
   std::vector<std::pair<std::string, std::string>> written;
   for (auto& file : DirectoryFiles(dir)) {
     if (!inputs.contains(file.first)) written.push_back(std::move(file));
@@ -89,6 +90,16 @@ TEST(WholeRun, PredictsTheGenesOfSmallGenomes) {
       {"seed_far_from_every_orf",
        {"one_gene.fna", "all_a_seed.fa"},
        {"one_gene.fna", "genes.gff3", "-t", "all_a_seed.fa"}},
+  };
+  for (const WholeRunCase& c : cases) ExpectMatchesGolden(c, "");
+}
+
+// A real genome's exact output; its genes were checked against a separate implementation of the
+// method written for that purpose, so any change in what is reported shows here.
+TEST(WholeRun, RealGenomeGivesItsKnownGenes) {
+  const WholeRunCase cases[] = {
+      {"t7_defaults", {"genomes/T7.fna"}, {"T7.fna", "genes.gff3"}},
+      {"t7_relocated_three_starts", {"genomes/T7.fna"}, {"T7.fna", "genes.gff3", "-r", "-i", "3"}},
   };
   for (const WholeRunCase& c : cases) ExpectMatchesGolden(c, "");
 }
