@@ -11,20 +11,6 @@ namespace halvex {
 
 namespace {
 
-constexpr std::string_view startCodon[] = {
-    "atg",
-    "gtg",
-    "ttg",
-};
-static_assert(std::size(startCodon) == 3);
-
-constexpr std::string_view stopCodon[] = {
-    "taa",
-    "tag",
-    "tga",
-};
-static_assert(std::size(stopCodon) == 3);
-
 constexpr std::size_t maxOrfsWithoutWarning = 199998;
 
 // The first inUse codons of the set, packed as three bytes each, for one comparison per entry.
@@ -39,10 +25,11 @@ std::uint32_t Pack(const char* codon) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(codon[2]));
 }
 
-CodonSetType CodonSet(const std::string_view (&codons)[3], std::int32_t type) {
+CodonSetType CodonSet(const CodonTableType& codons, std::int32_t type) {
   CodonSetType set;
-  set.inUse = static_cast<std::size_t>(std::clamp(type, 0, 3));
-  for (std::size_t i = 0; i < set.inUse; ++i) set.packed[i] = Pack(codons[i].data());
+  const std::span<const std::string_view> inUse = CodonsInUse(codons, type);
+  set.inUse = inUse.size();
+  for (std::size_t i = 0; i < set.inUse; ++i) set.packed[i] = Pack(inUse[i].data());
   return set;
 }
 
@@ -92,6 +79,11 @@ void ScanSlice(std::string_view slice, std::uint32_t firstBase, char strandSign,
 }
 
 }  // namespace
+
+std::span<const std::string_view> CodonsInUse(const CodonTableType& codons, std::int32_t count) {
+  return std::span<const std::string_view>(codons).first(
+      static_cast<std::size_t>(std::clamp(count, 0, 3)));
+}
 
 OrfListType FindOrfWatson(std::string_view strand, char strandSign, std::uint32_t minLength,
                           std::span<const RecordType> records) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -16,6 +17,14 @@ struct OrfNode {
   char strand = 'd';        // 'd' Watson, 'c' Crick
   int frame = 0;            // scan phase on the scanned strand
 };
+
+// The start and stop codons, in the order in which startType and stopType count them.
+using CodonTableType = std::array<std::string_view, 3>;
+inline constexpr CodonTableType startCodon = {"atg", "gtg", "ttg"};
+inline constexpr CodonTableType stopCodon = {"taa", "tag", "tga"};
+
+// The first count entries of the table, the codons in use (count held to 0..3).
+std::span<const std::string_view> CodonsInUse(const CodonTableType& codons, std::int32_t count);
 
 // The ORF list: nodes in the order found, size() its count.
 using OrfListType = std::vector<OrfNode>;

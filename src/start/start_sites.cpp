@@ -4,24 +4,15 @@
 #include <array>
 #include <cstddef>
 
+#include "orf/orf_scanner.h"
 #include "run/settings.h"
 
 namespace halvex {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> startCodon = {"atg", "gtg", "ttg"};
-constexpr std::array<std::string_view, 3> stopCodon = {"taa", "tag", "tga"};
-
 // The slope window: 36 bases before the codon, the codon and 18 bases after it.
 constexpr std::uint32_t windowSize = 57;
-
-// The first count entries of codons; a count outside 0..3 is held to that range.
-std::span<const std::string_view> CodonsInUse(const std::array<std::string_view, 3>& codons,
-                                              std::int32_t count) {
-  return std::span<const std::string_view>(codons).first(
-      static_cast<std::size_t>(std::clamp(count, 0, 3)));
-}
 
 bool IsOneOf(std::string_view codon, std::span<const std::string_view> codons) {
   return std::find(codons.begin(), codons.end(), codon) != codons.end();
