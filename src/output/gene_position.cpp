@@ -13,10 +13,6 @@ namespace halvex {
 
 namespace {
 
-constexpr std::string_view dashes =
-    "----------------------------------------------------------------------";
-static_assert(dashes.size() == 70);
-
 std::string Fixed(double value, int decimals) {
   std::ostringstream text;
   text << std::fixed << std::setprecision(decimals) << value;
@@ -79,10 +75,10 @@ void WriteGff(std::span<const OrfType> genes, std::string_view outputPath,
 }
 
 void WriteTable(std::span<const OrfType> genes, std::span<const RecordType> records) {
-  PrintLine(dashes);
+  PrintLine(dashLine);
   PrintLine("Running parameters:");
   for (const std::string& line : SettingsLines(false)) PrintLine(line);
-  PrintLine(dashes);
+  PrintLine(dashLine);
   PrintLine();
   PrintLine(std::setw(4), "No", std::setw(13), "Start", std::setw(12), "Stop", std::setw(15),
             "Strand", std::setw(12), "Length", std::setw(12), "Z_Index");

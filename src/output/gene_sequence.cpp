@@ -17,18 +17,12 @@ void WriteGeneRecords(const ResultSinkType& sink, std::span<const OrfType> genes
                       std::string_view watson, std::string_view crick,
                       std::span<const RecordType> records) {
   const auto genomeLength = static_cast<std::uint32_t>(watson.size());
-  WriteResultLine(sink, "");
-  WriteResultLine(sink, "----------------------------------------------------------------------");
-  WriteResultLine(sink, "PREDICTED GENES");
-  WriteResultLine(sink, "");
+  WriteTitle(sink, "PREDICTED GENES");
   std::uint32_t number = 0;
   for (const OrfType& gene : genes) {
-    const RecordType& record = RecordOf(records, gene.start);
-    std::string header = ">Potential gene " + std::to_string(++number) + ":";
-    if (records.size() > 1) header += record.identifier + ":";
-    header += std::to_string(gene.start - record.firstBase) + ".." +
-              std::to_string(gene.end - record.firstBase) + ", " +
-              std::to_string(GeneLength(gene)) + " bp";
+    const std::string header = ">Potential gene " + std::to_string(++number) + ":" +
+                               GeneLocation(gene, records) + ", " +
+                               std::to_string(GeneLength(gene)) + " bp";
     WriteResultLine(sink, header);
     const char* strand = gene.strand == 'd' ? watson.data() : crick.data();
     WriteWrapped(sink,

@@ -49,20 +49,14 @@ void WriteProteinRecords(const ResultSinkType& sink, std::span<const OrfType> ge
                          std::string_view watson, std::string_view crick,
                          std::span<const RecordType> records, std::string_view title) {
   const auto genomeLength = static_cast<std::uint32_t>(watson.size());
-  WriteResultLine(sink, "");
-  WriteResultLine(sink, "----------------------------------------------------------------------");
-  WriteResultLine(sink, title);
-  WriteResultLine(sink, "");
+  WriteTitle(sink, title);
   std::uint32_t number = 0;
   std::string protein;
   for (const OrfType& gene : genes) {
-    const RecordType& record = RecordOf(records, gene.start);
     const std::uint32_t length = GeneLength(gene);
-    std::string header = ">Potential protein " + std::to_string(++number) + ":";
-    if (records.size() > 1) header += record.identifier + ":";
-    header += std::to_string(gene.start - record.firstBase) + ".." +
-              std::to_string(gene.end - record.firstBase) + ", " + std::to_string(length / 3 - 1) +
-              " aa";
+    const std::string header = ">Potential protein " + std::to_string(++number) + ":" +
+                               GeneLocation(gene, records) + ", " + std::to_string(length / 3 - 1) +
+                               " aa";
     WriteResultLine(sink, header);
     const char* strand = gene.strand == 'd' ? watson.data() : crick.data();
     const char* bases = getGeneSequence(gene, strand, genomeLength);

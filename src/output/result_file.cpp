@@ -37,6 +37,20 @@ void WriteResultLine(const ResultSinkType& sink, std::string_view line) {
   }
 }
 
+void WriteTitle(const ResultSinkType& sink, std::string_view title) {
+  WriteResultLine(sink, "");
+  WriteResultLine(sink, dashLine);
+  WriteResultLine(sink, title);
+  WriteResultLine(sink, "");
+}
+
+std::string GeneLocation(const OrfType& gene, std::span<const RecordType> records) {
+  const RecordType& record = RecordOf(records, gene.start);
+  std::string location = records.size() > 1 ? record.identifier + ":" : "";
+  return location + std::to_string(gene.start - record.firstBase) + ".." +
+         std::to_string(gene.end - record.firstBase);
+}
+
 void WriteWrapped(const ResultSinkType& sink, std::string_view text) {
   for (std::size_t from = 0; from < text.size(); from += lineWidth) {
     WriteResultLine(sink, text.substr(from, lineWidth));

@@ -1,9 +1,18 @@
 #pragma once
 
 #include <fstream>
+#include <span>
+#include <string>
 #include <string_view>
 
+#include "orf/candidate_table.h"
+#include "sequence/records.h"
+
 namespace halvex {
+
+inline constexpr std::string_view dashLine =
+    "----------------------------------------------------------------------";
+static_assert(dashLine.size() == 70);
 
 // Creates or truncates the result file at path; throws FatalError ("Can't create") when it
 // can't be opened for writing (a directory, a missing or unwritable directory).
@@ -20,6 +29,13 @@ struct ResultSinkType {
 
 // One line and its line end.
 void WriteResultLine(const ResultSinkType& sink, std::string_view line);
+
+// The lines that open a sequence file: an empty line, the dashes, the title, an empty line.
+void WriteTitle(const ResultSinkType& sink, std::string_view title);
+
+// The gene's place in a record header: "start..end" within its record, and for a genome of
+// several records "identifier:start..end".
+std::string GeneLocation(const OrfType& gene, std::span<const RecordType> records);
 
 // text 70 characters a line; the line end after the last character is always written, so a
 // text of a multiple of 70 characters (or none) is followed by an empty line.
