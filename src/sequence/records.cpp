@@ -13,4 +13,28 @@ const RecordType& RecordOf(std::span<const RecordType> records, std::uint32_t po
   return after == records.begin() ? records.front() : *(after - 1);
 }
 
+const PieceType& PieceOf(std::span<const PieceType> pieces, std::uint32_t position) {
+  const auto after = std::upper_bound(
+      pieces.begin(), pieces.end(), position,
+      [](std::uint32_t p, const PieceType& piece) { return p <= piece.firstBase; });
+  return after == pieces.begin() ? pieces.front() : *(after - 1);
+}
+
+std::string_view WatsonSlice(std::string_view watson, const PieceType& piece) {
+  return watson.substr(piece.firstBase, piece.length);
+}
+
+std::string_view CrickSlice(std::string_view crick, const PieceType& piece) {
+  return crick.substr(crick.size() - piece.firstBase - piece.length, piece.length);
+}
+
+std::vector<PieceType> RecordPieces(std::span<const RecordType> records) {
+  std::vector<PieceType> pieces;
+  pieces.reserve(records.size());
+  for (const RecordType& record : records) {
+    if (record.length > 0) pieces.push_back({.firstBase = record.firstBase, .length = record.length});
+  }
+  return pieces;
+}
+
 }  // namespace halvex
