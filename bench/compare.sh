@@ -12,7 +12,7 @@ runs=${1:-5}
 if ! command -v prodigal >/dev/null 2>&1; then
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq prodigal
 fi
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHALVEX_TESTS=OFF >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j "$(nproc)" --target halvex >/dev/null
 halvex=$(realpath build-bench/halvex)
 measure=$(realpath bench/measure.py)

@@ -14,7 +14,7 @@ for tool in snakemake prodigal; do
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$tool"
   fi
 done
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DHALVEX_TESTS=OFF >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j "$(nproc)" --target halvex >/dev/null
 halvex=$(realpath build-bench/halvex)
 

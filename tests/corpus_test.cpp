@@ -176,11 +176,11 @@ TEST_P(Corpus, EveryGeneIsAWholeOrfInEveryOptionSet) {
       geneBases.push_back(bases);
     }
 
-    if (std::system("command -v gt > /dev/null 2>&1") == 0) {
-      const std::string validate = "gt gff3validator " + ShellQuote((dir / "genes.gff3").string()) +
-                                   " > " + ShellQuote((dir / "gt.log").string()) + " 2>&1";
-      EXPECT_EQ(std::system(validate.c_str()), 0) << ReadFile(dir / "gt.log");
-    }
+    // A missing validator is a failure: a skipped check would pass every file.
+    ASSERT_EQ(std::system("command -v gt > /dev/null 2>&1"), 0) << "gt (genometools) is missing";
+    const std::string validate = "gt gff3validator " + ShellQuote((dir / "genes.gff3").string()) +
+                                 " > " + ShellQuote((dir / "gt.log").string()) + " 2>&1";
+    EXPECT_EQ(std::system(validate.c_str()), 0) << ReadFile(dir / "gt.log");
 
     if (has("-n")) {
       const auto records = ReadRecords(ReadFile(dir / "gene_na.txt"));

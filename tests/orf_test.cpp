@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -7,7 +8,6 @@
 
 #include "orf/candidate_table.h"
 #include "orf/orf_scanner.h"
-#include "run/settings.h"
 #include "sequence/records.h"
 #include "test_support.h"
 
@@ -15,6 +15,7 @@ namespace halvex {
 namespace {
 
 using testing_support::CoutCapture;
+using testing_support::ReverseComplement;
 
 struct FoundType {
   std::uint32_t start;
@@ -34,19 +35,14 @@ std::vector<FoundType> Found(const OrfListType& list) {
   return found;
 }
 
-// The strand as the one record of its genome, as the driver hands it over.
-std::vector<RecordType> WholeGenome(std::string_view strand) {
-  return {{.identifier = "g", .firstBase = 0, .length = static_cast<std::uint32_t>(strand.size())}};
+// The strand as the one piece of its genome, as the driver hands it over.
+std::vector<PieceType> WholeGenome(std::string_view strand) {
+  return {{.firstBase = 0, .length = static_cast<std::uint32_t>(strand.size())}};
 }
 
-// Fresh settings for the test's scope, and none left behind.
-struct SettingsReset {
-  SettingsReset() { settings = {}; }
-  ~SettingsReset() { settings = {}; }
-};
+const CodonsInUseType atgOnly = CodonsInUse(1, 3);
 
-TEST(FindOrfWatson, ScansOneRecordByPhase) {
-  const SettingsReset reset;
+TEST(FindOrfWatson, ScansOnePieceByPhase) {
   struct Case {
     const char* name;
     std::string strand;
@@ -95,52 +91,41 @@ TEST(FindOrfWatson, ScansOneRecordByPhase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    settings.startType = c.startType;
-    settings.stopType = c.stopType;
-    const OrfListType list = FindOrfWatson(c.strand, c.sign, c.minLength, WholeGenome(c.strand));
+    const OrfListType list = FindOrfWatson(
+        c.strand, c.sign, c.minLength, CodonsInUse(c.startType, c.stopType), WholeGenome(c.strand));
     EXPECT_EQ(Found(list), c.expected);
   }
 }
 
-TEST(FindOrfWatson, NoRecordTableIsOneRecord) {
-  const SettingsReset reset;
-  const std::string strand = "ccatgtaacatgtaa";
-  EXPECT_EQ(Found(FindOrfWatson(strand, 'd', 6, {})),
-            Found(FindOrfWatson(strand, 'd', 6, WholeGenome(strand))));
-}
-
-// Record 1 is 7 bases, record 2 is 12: "ccatgaa" + "ataaccatgtaa".
-const std::vector<RecordType> twoRecords = {
-    {.identifier = "r1", .firstBase = 0, .length = 7},
-    {.identifier = "r2", .firstBase = 7, .length = 12},
+// Piece 1 is 7 bases, piece 2 is 12: "ccatgaa" + "ataaccatgtaa".
+const std::vector<PieceType> twoPieces = {
+    {.firstBase = 0, .length = 7},
+    {.firstBase = 7, .length = 12},
 };
 
-TEST(FindOrfWatson, NoWatsonOrfRunsAcrossRecords) {
-  const SettingsReset reset;
+TEST(FindOrfWatson, NoWatsonOrfRunsAcrossPieces) {
   const std::string watson =
       "ccatgaa"
       "ataaccatgtaa";
-  // Joined, the atg of record 1 would reach the taa of record 2.
-  EXPECT_EQ(Found(FindOrfWatson(watson, 'd', 6, WholeGenome(watson))),
+  // Joined, the atg of piece 1 would reach the taa of piece 2.
+  EXPECT_EQ(Found(FindOrfWatson(watson, 'd', 6, atgOnly, WholeGenome(watson))),
             (std::vector<FoundType>{{14, 19, 'd', 1}, {3, 11, 'd', 2}}));
-  // Within its record the second orf is in phase 0 of the slice.
-  EXPECT_EQ(Found(FindOrfWatson(watson, 'd', 6, twoRecords)),
+  // Within its piece the second orf is in phase 0 of the slice.
+  EXPECT_EQ(Found(FindOrfWatson(watson, 'd', 6, atgOnly, twoPieces)),
             (std::vector<FoundType>{{14, 19, 'd', 0}}));
 }
 
-TEST(FindOrfWatson, NoCrickOrfRunsAcrossRecords) {
-  const SettingsReset reset;
-  // Record 2's Crick slice comes first: bytes 0..11, then record 1's, bytes 12..18.
+TEST(FindOrfWatson, NoCrickOrfRunsAcrossPieces) {
+  // Piece 2's Crick slice comes first: bytes 0..11, then piece 1's, bytes 12..18.
   const std::string crick =
       "ccccccccatga"
       "aataacc";
-  EXPECT_EQ(Found(FindOrfWatson(crick, 'c', 6, WholeGenome(crick))),
+  EXPECT_EQ(Found(FindOrfWatson(crick, 'c', 6, atgOnly, WholeGenome(crick))),
             (std::vector<FoundType>{{3, 11, 'c', 2}}));
-  EXPECT_EQ(Found(FindOrfWatson(crick, 'c', 6, twoRecords)), (std::vector<FoundType>{}));
+  EXPECT_EQ(Found(FindOrfWatson(crick, 'c', 6, atgOnly, twoPieces)), (std::vector<FoundType>{}));
 }
 
 TEST(FindOrfWatson, CrickOrfsAtRecordEdgesGetWatsonPositions) {
-  const SettingsReset reset;
   // Record 1 holds Watson 1..6, an empty record follows, record 3 holds 7..15. Crick bytes
   // 0..8 are record 3's slice and bytes 9..14 record 1's.
   const std::vector<RecordType> records = {
@@ -151,12 +136,11 @@ TEST(FindOrfWatson, CrickOrfsAtRecordEdgesGetWatsonPositions) {
   const std::string crick =
       "cccatgtaa"
       "atgtaa";
-  EXPECT_EQ(Found(FindOrfWatson(crick, 'c', 6, records)),
+  EXPECT_EQ(Found(FindOrfWatson(crick, 'c', 6, atgOnly, RecordPieces(records))),
             (std::vector<FoundType>{{1, 6, 'c', 0}, {7, 12, 'c', 0}}));
 }
 
 TEST(FindOrfWatson, WatsonOrfsListedRecordByRecord) {
-  const SettingsReset reset;
   const std::vector<RecordType> records = {
       {.identifier = "r1", .firstBase = 0, .length = 7},
       {.identifier = "r2", .firstBase = 7, .length = 6},
@@ -164,38 +148,37 @@ TEST(FindOrfWatson, WatsonOrfsListedRecordByRecord) {
   const std::string watson =
       "catgtaa"
       "atgtaa";
-  EXPECT_EQ(Found(FindOrfWatson(watson, 'd', 6, records)),
+  EXPECT_EQ(Found(FindOrfWatson(watson, 'd', 6, atgOnly, RecordPieces(records))),
             (std::vector<FoundType>{{2, 7, 'd', 1}, {8, 13, 'd', 0}}));
 }
 
-TEST(FindOrfWatson, WarnsAbove199998OrfsOverAllRecords) {
-  const SettingsReset reset;
+TEST(FindOrfWatson, WarnsAbove199998OrfsOverAllPieces) {
   const std::string warning =
       " Warning : The genome sequence is too large or minimum gene length is too small to deal with.\n";
   struct Case {
     const char* name;
-    std::uint32_t firstRecordOrfs;
-    std::uint32_t secondRecordOrfs;
+    std::uint32_t firstPieceOrfs;
+    std::uint32_t secondPieceOrfs;
     const char* printed;
   };
   const Case cases[] = {
-      {"199998 in one record", 199998, 0, ""},
-      {"199999 in one record", 199999, 0, warning.c_str()},
-      {"199999 over two records", 100000, 99999, warning.c_str()},
+      {"199998 in one piece", 199998, 0, ""},
+      {"199999 in one piece", 199999, 0, warning.c_str()},
+      {"199999 over two pieces", 100000, 99999, warning.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Every atgtaa is one orf of phase 0; the other phases hold no atg.
     std::string strand;
-    for (std::uint32_t i = 0; i < c.firstRecordOrfs + c.secondRecordOrfs; ++i) strand += "atgtaa";
-    const std::vector<RecordType> records = {
-        {.identifier = "r1", .firstBase = 0, .length = 6 * c.firstRecordOrfs},
-        {.identifier = "r2", .firstBase = 6 * c.firstRecordOrfs, .length = 6 * c.secondRecordOrfs},
-    };
+    for (std::uint32_t i = 0; i < c.firstPieceOrfs + c.secondPieceOrfs; ++i) strand += "atgtaa";
+    std::vector<PieceType> pieces = {{.firstBase = 0, .length = 6 * c.firstPieceOrfs}};
+    if (c.secondPieceOrfs > 0) {
+      pieces.push_back({.firstBase = 6 * c.firstPieceOrfs, .length = 6 * c.secondPieceOrfs});
+    }
     CoutCapture capture;
-    const OrfListType list = FindOrfWatson(strand, 'd', 6, records);
+    const OrfListType list = FindOrfWatson(strand, 'd', 6, atgOnly, pieces);
     EXPECT_EQ(capture.Text(), c.printed);
-    ASSERT_EQ(list.size(), c.firstRecordOrfs + c.secondRecordOrfs);
+    ASSERT_EQ(list.size(), c.firstPieceOrfs + c.secondPieceOrfs);
     EXPECT_EQ(list.back().start, strand.size() - 5);
     EXPECT_EQ(list.back().end, strand.size());
   }
@@ -204,6 +187,7 @@ TEST(FindOrfWatson, WarnsAbove199998OrfsOverAllRecords) {
 // The scan as first written: every start walks to its stop or the strand's end. A record
 // scanned alone, as its own genome, with positions shifted to the whole genome's.
 std::vector<FoundType> ReferenceScan(std::string_view strand, char sign, std::uint32_t minLength,
+                                     std::int32_t startType, std::int32_t stopType,
                                      std::uint32_t shift) {
   const std::vector<std::string> starts = {"atg", "gtg", "ttg"};
   const std::vector<std::string> stops = {"taa", "tag", "tga"};
@@ -219,12 +203,12 @@ std::vector<FoundType> ReferenceScan(std::string_view strand, char sign, std::ui
   for (int phase = 0; phase < 3; ++phase) {
     std::size_t pos = static_cast<std::size_t>(phase);
     while (pos + 3 <= length) {
-      if (!inUse(starts, settings.startType, strand.substr(pos, 3))) {
+      if (!inUse(starts, startType, strand.substr(pos, 3))) {
         pos += 3;
         continue;
       }
       std::size_t q = pos + 3;
-      while (q + 3 <= length && !inUse(stops, settings.stopType, strand.substr(q, 3))) q += 3;
+      while (q + 3 <= length && !inUse(stops, stopType, strand.substr(q, 3))) q += 3;
       if (q + 3 > length) {
         pos += 3;
         continue;
@@ -241,24 +225,16 @@ std::vector<FoundType> ReferenceScan(std::string_view strand, char sign, std::ui
   return found;
 }
 
-std::string ReverseComplement(std::string_view watson) {
-  std::string crick;
-  for (std::size_t k = watson.size(); k-- > 0;) {
-    crick += watson[k] == 'a' ? 't' : watson[k] == 'c' ? 'g' : watson[k] == 'g' ? 'c' : 'a';
-  }
-  return crick;
-}
-
 TEST(FindOrfWatson, MatchesEachRecordScannedAlone) {
-  const SettingsReset reset;
   std::mt19937 random(20240611);
   const auto below = [&random](std::uint32_t n) {
     return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(random);
   };
   const std::uint32_t minLengths[] = {6, 9, 30, 60};
   for (int trial = 0; trial < 300; ++trial) {
-    settings.startType = static_cast<std::int32_t>(1 + below(3));
-    settings.stopType = static_cast<std::int32_t>(2 + below(2));
+    const auto startType = static_cast<std::int32_t>(1 + below(3));
+    const auto stopType = static_cast<std::int32_t>(2 + below(2));
+    const CodonsInUseType codons = CodonsInUse(startType, stopType);
     const std::uint32_t minLength = minLengths[below(4)];
     std::string watson;
     std::vector<RecordType> records;
@@ -274,17 +250,19 @@ TEST(FindOrfWatson, MatchesEachRecordScannedAlone) {
     std::vector<FoundType> expectedCrick;
     for (const RecordType& record : records) {
       const std::string own = watson.substr(record.firstBase, record.length);
-      for (const FoundType& orf : ReferenceScan(own, 'd', minLength, record.firstBase)) {
+      for (const FoundType& orf :
+           ReferenceScan(own, 'd', minLength, startType, stopType, record.firstBase)) {
         expectedWatson.push_back(orf);
       }
-      for (const FoundType& orf :
-           ReferenceScan(ReverseComplement(own), 'c', minLength, record.firstBase)) {
+      for (const FoundType& orf : ReferenceScan(ReverseComplement(own), 'c', minLength, startType,
+                                                stopType, record.firstBase)) {
         expectedCrick.push_back(orf);
       }
     }
     SCOPED_TRACE(watson);
-    EXPECT_EQ(Found(FindOrfWatson(watson, 'd', minLength, records)), expectedWatson);
-    EXPECT_EQ(Found(FindOrfWatson(ReverseComplement(watson), 'c', minLength, records)),
+    const std::vector<PieceType> pieces = RecordPieces(records);
+    EXPECT_EQ(Found(FindOrfWatson(watson, 'd', minLength, codons, pieces)), expectedWatson);
+    EXPECT_EQ(Found(FindOrfWatson(ReverseComplement(watson), 'c', minLength, codons, pieces)),
               expectedCrick);
   }
 }
@@ -390,42 +368,25 @@ TEST(QuickSort, EmptyRangeDoesNothing) {
   EXPECT_EQ(Numbers(table), (std::vector<std::uint32_t>{1, 2}));
 }
 
-// The partition scheme and the plain recursion, written out again as the reference order.
-std::int32_t ReferencePartition(std::vector<OrfType>& table, std::int32_t low, std::int32_t high) {
-  const auto at = [&table](std::int32_t k) -> OrfType& {
-    return table[static_cast<std::size_t>(k)];
-  };
-  const OrfType pivot = at(low);
-  std::int32_t i = low;
-  std::int32_t j = high;
-  while (true) {
-    while (i < j && at(j).start >= pivot.start) j = j - 1;
-    if (i < j) {
-      at(i) = at(j);
-      i = i + 1;
-    }
-    while (i < j && at(i).start <= pivot.start) i = i + 1;
-    if (i < j) {
-      at(j) = at(i);
-      j = j - 1;
-    }
-    if (i == j) break;
-  }
-  at(i) = pivot;
-  return i;
+TEST(Partition, PlacesThePivotAndReturnsItsIndex) {
+  // Worked by hand: pivot 4 (record 1); 2 moves to the front, 9 to the back, 1 into the hole,
+  // and the scan meets at index 2.
+  std::vector<OrfType> table = Numbered({4, 9, 1, 4, 7, 2});
+  EXPECT_EQ(Partition(table, 0, 5), 2);
+  EXPECT_EQ(Numbers(table), (std::vector<std::uint32_t>{6, 3, 1, 4, 5, 2}));
 }
 
-void ReferenceSort(std::vector<OrfType>& table, std::int32_t low, std::int32_t high) {
-  if (low < high) {
-    const std::int32_t p = ReferencePartition(table, low, high);
-    ReferenceSort(table, low, p - 1);
-    ReferenceSort(table, p + 1, high);
-  }
+TEST(QuickSort, SortsTheSameTableToAHandWorkedOrder) {
+  // The partition above, then the parts {2, 1} and {4, 7, 9}: the pivot's equal (record 4)
+  // stays behind it.
+  std::vector<OrfType> table = Numbered({4, 9, 1, 4, 7, 2});
+  SortAll(table);
+  EXPECT_EQ(Numbers(table), (std::vector<std::uint32_t>{3, 6, 1, 4, 5, 2}));
 }
 
-TEST(QuickSort, MatchesThePlainRecursionOnScanRuns) {
+TEST(QuickSort, SortsScanRunsIntoAscendingStarts) {
   // Three ascending Watson runs and three descending Crick runs, with starts shared between
-  // the strands, as the scan hands them over.
+  // the strands, as the scan hands them over: the shape that would deepen a plain recursion.
   std::vector<std::uint32_t> starts;
   for (std::uint32_t phase = 0; phase < 3; ++phase) {
     for (std::uint32_t k = 0; k < 2000; ++k) starts.push_back(1 + phase + 6 * k);
@@ -434,20 +395,12 @@ TEST(QuickSort, MatchesThePlainRecursionOnScanRuns) {
     for (std::uint32_t k = 2000; k-- > 0;) starts.push_back(1 + phase + 4 * k);
   }
   std::vector<OrfType> table = Numbered(starts);
-  std::vector<OrfType> reference = table;
   SortAll(table);
-  ReferenceSort(reference, 0, static_cast<std::int32_t>(reference.size()) - 1);
-  EXPECT_EQ(Numbers(table), Numbers(reference));
   for (std::size_t k = 1; k < table.size(); ++k) ASSERT_LE(table[k - 1].start, table[k].start);
-}
-
-TEST(Partition, PlacesThePivotAndReturnsItsIndex) {
-  std::vector<OrfType> table = Numbered({4, 9, 1, 4, 7, 2});
-  std::vector<OrfType> reference = table;
-  const std::int32_t pivot = Partition(table, 0, 5);
-  EXPECT_EQ(pivot, ReferencePartition(reference, 0, 5));
-  EXPECT_EQ(Numbers(table), Numbers(reference));
-  EXPECT_EQ(table[static_cast<std::size_t>(pivot)].orfNo, 1u);
+  std::vector<std::uint32_t> numbers = Numbers(table);
+  std::sort(numbers.begin(), numbers.end());
+  for (std::size_t k = 0; k < numbers.size(); ++k) ASSERT_EQ(numbers[k], k + 1);
+  for (const OrfType& record : table) ASSERT_EQ(record.start, starts[record.orfNo - 1]);
 }
 
 TEST(PickSeedORF, TakesTheFirstLongest) {

@@ -13,7 +13,6 @@
 #include "output/gene_sequence.h"
 #include "output/protein.h"
 #include "run/fatal.h"
-#include "run/settings.h"
 #include "test_support.h"
 
 namespace halvex {
@@ -21,7 +20,9 @@ namespace {
 
 using testing_support::CoutCapture;
 using testing_support::FreshDirectory;
+using testing_support::MixedBases;
 using testing_support::ReadFile;
+using testing_support::ReverseComplement;
 
 namespace fs = std::filesystem;
 
@@ -50,23 +51,6 @@ char Pair(char base) {
     default:
       return 'a';
   }
-}
-
-std::string ReverseComplement(std::string_view bases) {
-  std::string result;
-  for (auto it = bases.rbegin(); it != bases.rend(); ++it) result += Pair(*it);
-  return result;
-}
-
-// Bases without a pattern, so that a misplaced slice shows.
-std::string MixedBases(std::size_t length) {
-  std::string bases;
-  std::uint32_t state = 12345;
-  for (std::size_t i = 0; i < length; ++i) {
-    state = state * 1103515245u + 12345u;
-    bases += "acgt"[(state >> 16) & 3];
-  }
-  return bases;
 }
 
 // text cut into lines of the given widths, each with its line end.
@@ -152,37 +136,29 @@ TEST(GetGeneSequence, FindsTheFirstBaseOnTheGenesStrand) {
   EXPECT_EQ(bases[8], Pair(watson[10]));
 }
 
-TEST(Translate, StandardCode) {
-  settings = {};
-  EXPECT_EQ(Table, "FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG");
-  std::string inIndexOrder;
-  for (const char b1 : std::string_view("tcag")) {
-    for (const char b2 : std::string_view("tcag")) {
-      for (const char b3 : std::string_view("tcag")) {
-        const char codon[] = {b1, b2, b3};
-        inIndexOrder += Translate(codon);
-      }
-    }
+TEST(Translate, ReadsTheStandardAndTheMycoplasmaCode) {
+  struct Case {
+    std::string_view codon;
+    char standard;
+    char mycoplasma;
+  };
+  // One codon or more for every first, second and third base, the stops among them.
+  const Case cases[] = {
+      {"ttt", 'F', 'F'}, {"tta", 'L', 'L'}, {"tcg", 'S', 'S'}, {"tat", 'Y', 'Y'}, {"taa", '*', '*'},
+      {"tag", '*', '*'}, {"tga", '*', 'W'}, {"tgg", 'W', 'W'}, {"tgc", 'C', 'C'}, {"ctg", 'L', 'L'},
+      {"cca", 'P', 'P'}, {"cac", 'H', 'H'}, {"caa", 'Q', 'Q'}, {"cgt", 'R', 'R'}, {"ata", 'I', 'I'},
+      {"atg", 'M', 'M'}, {"acc", 'T', 'T'}, {"aat", 'N', 'N'}, {"aag", 'K', 'K'}, {"agc", 'S', 'S'},
+      {"aga", 'R', 'R'}, {"gtg", 'V', 'V'}, {"gca", 'A', 'A'}, {"gat", 'D', 'D'}, {"gag", 'E', 'E'},
+      {"ggg", 'G', 'G'}, {"TGA", '*', 'W'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codon);
+    EXPECT_EQ(Translate(c.codon.data(), GeneticCode(false)), c.standard);
+    EXPECT_EQ(Translate(c.codon.data(), GeneticCode(true)), c.mycoplasma);
   }
-  EXPECT_EQ(inIndexOrder, Table);
-}
-
-TEST(Translate, MycoplasmaReadsTgaAsTryptophan) {
-  settings = {};
-  settings.mycoplasmaSign = 'Y';
-  EXPECT_EQ(Translate("tga"), 'W');
-  EXPECT_EQ(Translate("TGA"), 'W');
-  EXPECT_EQ(Translate("taa"), '*');
-  EXPECT_EQ(Translate("tag"), '*');
-  EXPECT_EQ(Translate("tgg"), 'W');
-  EXPECT_EQ(Translate("atg"), 'M');
-  EXPECT_EQ(Table[14], '*');
-  settings = {};
-  EXPECT_EQ(Translate("tga"), '*');
 }
 
 TEST(Translate, CaseAndUnknownBases) {
-  settings = {};
   struct Case {
     std::string_view codon;
     char amino;
@@ -193,7 +169,7 @@ TEST(Translate, CaseAndUnknownBases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codon);
-    EXPECT_EQ(Translate(c.codon.data()), c.amino);
+    EXPECT_EQ(Translate(c.codon.data(), Table), c.amino);
   }
 }
 
@@ -214,7 +190,7 @@ std::string GffHeader(const std::vector<std::string>& settingsLines) {
 TEST(OutGenePosition, HeaderFollowsTheSettings) {
   struct Case {
     const char* name;
-    RunSettingsType settings;
+    HeaderSettingsType header;
     std::size_t line;  // index into the default settings lines
     std::string text;
     bool inserted;
@@ -222,17 +198,16 @@ TEST(OutGenePosition, HeaderFollowsTheSettings) {
   const Case cases[] = {
       {"-l", {.geneMinLen = 120}, 0, "#    Minimum gene length: 120 bp", false},
       {"-e", {.maximumED = 7.456}, 1, "#    Maximum squared Euclid distance: 7.46", false},
-      {"-s", {.singleStrand = 'Y'}, 2, "#   Single-stranded virus", false},
+      {"-s", {.singleStrand = true}, 2, "#   Single-stranded virus", false},
       {"-i 2", {.startType = 2}, 3, "#    Start codons: ATG and GTG", false},
       {"-i 3", {.startType = 3}, 3, "#    Start codons: ATG, GTG and TTG", false},
-      {"-m", {.stopType = 2, .mycoplasmaSign = 'Y'}, 4, "#    Stop codons: TAA and TAG", false},
-      {"-r", {.relocateStart = 'Y'}, 5, "#    Translation start sites are relocated.", true},
-      {"-t", {.seedYesNot = 'Y'}, 5, "#    Training mode: seed ORF is provided by User.", false},
+      {"-m", {.mycoplasma = true}, 4, "#    Stop codons: TAA and TAG", false},
+      {"-r", {.relocated = true}, 5, "#    Translation start sites are relocated.", true},
+      {"-t", {.seedProvided = true}, 5, "#    Training mode: seed ORF is provided by User.", false},
   };
   const fs::path dir = FreshDirectory();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    settings = c.settings;
     std::vector<std::string> expected = defaultSettingsLines;
     if (c.inserted) {
       expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(c.line), c.text);
@@ -240,14 +215,12 @@ TEST(OutGenePosition, HeaderFollowsTheSettings) {
       expected[c.line] = c.text;
     }
     CoutCapture capture;
-    OutGenePosition({}, (dir / "out.gff3").string(), {});
+    OutGenePosition({}, (dir / "out.gff3").string(), {}, FlavourType::local, c.header);
     EXPECT_EQ(ReadFile(dir / "out.gff3"), GffHeader(expected));
   }
-  settings = {};
 }
 
 TEST(OutGenePosition, FeatureLinesAndNotice) {
-  settings = {};
   const fs::path dir = FreshDirectory();
   const std::string path = (dir / "out.gff3").string();
   const std::string watson = MixedBases(1000);
@@ -257,7 +230,7 @@ TEST(OutGenePosition, FeatureLinesAndNotice) {
       {.start = 500, .end = 1000, .strand = 'd', .zIndex = 0.9996},
   };
   CoutCapture capture;
-  OutGenePosition(genes, path, OneRecord(watson, "NC_001416.1"));
+  OutGenePosition(genes, path, OneRecord(watson, "NC_001416.1"), FlavourType::local, {});
   EXPECT_EQ(ReadFile(path), GffHeader(defaultSettingsLines) +
                                 "NC_001416.1\tHALVORNE\tCDS\t1\t90\t0.123\t+\t0\t.\n"
                                 "NC_001416.1\tHALVORNE\tCDS\t101\t400\t0.250\t-\t0\t.\n"
@@ -268,18 +241,16 @@ TEST(OutGenePosition, FeatureLinesAndNotice) {
 }
 
 TEST(OutGenePosition, LongPathNoticeIsWhole) {
-  settings = {};
   const fs::path dir = FreshDirectory();
   const std::string path = (dir / (std::string(70, 'p') + ".gff3")).string();
   CoutCapture capture;
-  OutGenePosition({}, path, {});
+  OutGenePosition({}, path, {}, FlavourType::local, {});
   EXPECT_EQ(capture.Text(),
             "Chromosome positions of predicted genes are saved in :\n" + path + "\n");
   EXPECT_EQ(ReadFile(path), GffHeader(defaultSettingsLines));
 }
 
 TEST(OutGenePosition, RecordNamesAndPositions) {
-  settings = {};
   const fs::path dir = FreshDirectory();
   const std::vector<RecordType> records = {
       {.identifier = "seg\t1", .firstBase = 0, .length = 400},
@@ -291,7 +262,7 @@ TEST(OutGenePosition, RecordNamesAndPositions) {
       {.start = 901, .end = 1000, .strand = 'c', .zIndex = 0.125},
   };
   CoutCapture capture;
-  OutGenePosition(genes, (dir / "out.gff3").string(), records);
+  OutGenePosition(genes, (dir / "out.gff3").string(), records, FlavourType::local, {});
   EXPECT_EQ(ReadFile(dir / "out.gff3"), GffHeader(defaultSettingsLines) +
                                             "seg%091\tHALVORNE\tCDS\t11\t100\t0.500\t-\t0\t.\n"
                                             "seg%252\tHALVORNE\tCDS\t1\t300\t0.250\t+\t0\t.\n"
@@ -299,23 +270,19 @@ TEST(OutGenePosition, RecordNamesAndPositions) {
 }
 
 TEST(OutGenePosition, FailuresAreReported) {
-  settings = {};
   const fs::path dir = FreshDirectory();
   const std::string missing = (dir / "no" / "out.gff3").string();
   CoutCapture capture;
-  EXPECT_EQ(FatalText([&] { OutGenePosition({}, missing, {}); }),
+  EXPECT_EQ(FatalText([&] { OutGenePosition({}, missing, {}, FlavourType::local, {}); }),
             "\nERROR!!! Can't create the result file '" + missing + "'.");
-  EXPECT_EQ(FatalText([&] { OutGenePosition({}, dir.string(), {}); }),
+  EXPECT_EQ(FatalText([&] { OutGenePosition({}, dir.string(), {}, FlavourType::local, {}); }),
             "\nERROR!!! Can't create the result file '" + dir.string() + "'.");
-  EXPECT_EQ(FatalText([&] { OutGenePosition({}, "/dev/full", {}); }),
+  EXPECT_EQ(FatalText([&] { OutGenePosition({}, "/dev/full", {}, FlavourType::local, {}); }),
             "\nERROR!!! Can't write the result file '/dev/full'.");
   EXPECT_EQ(capture.Text(), "");
 }
 
 TEST(OutGenePosition, WebTable) {
-  settings = {};
-  settings.relocateStart = 'Y';
-  settings.singleStrand = 'Y';
   const fs::path dir = FreshDirectory();
   const std::vector<RecordType> records = {
       {.identifier = "a", .firstBase = 0, .length = 500},
@@ -326,7 +293,8 @@ TEST(OutGenePosition, WebTable) {
       {.start = 601, .end = 999, .strand = 'd', .zIndex = 1.0 / 3.0},
   };
   CoutCapture capture;
-  OutGenePosition(genes, (dir / "out.gff3").string(), records, FlavourType::web);
+  OutGenePosition(genes, (dir / "out.gff3").string(), records, FlavourType::web,
+                  {.singleStrand = true, .relocated = true});
   // Header fields are 4, 13, 12, 15, 12 and 12 wide; row fields 3, then 13 each.
   EXPECT_EQ(capture.Text(),
             dashes + "\n" +
@@ -348,20 +316,18 @@ TEST(OutGenePosition, WebTable) {
 }
 
 TEST(OutGenePosition, WebTableOfNoGenesEndsAfterItsHeader) {
-  settings = {};
   CoutCapture capture;
-  OutGenePosition({}, "unused", {}, FlavourType::web);
+  OutGenePosition({}, "unused", {}, FlavourType::web, {});
   const std::string text = capture.Text();
   EXPECT_TRUE(text.ends_with("Z_Index\n\n")) << text;
 }
 
 TEST(OutGenePosition, NoneFlavourWritesNothing) {
-  settings = {};
   const fs::path dir = FreshDirectory();
   CoutCapture capture;
-  OutGenePosition({}, (dir / "out.gff3").string(), {}, FlavourType::none);
+  OutGenePosition({}, (dir / "out.gff3").string(), {}, FlavourType::none, {});
   OutGeneSeq({}, "", "", {}, FlavourType::none);
-  OutProteinSeq({}, "", "", {}, FlavourType::none);
+  OutProteinSeq({}, "", "", {}, FlavourType::none, Table);
   EXPECT_EQ(capture.Text(), "");
   EXPECT_TRUE(fs::is_empty(dir));
 }
@@ -386,12 +352,11 @@ std::string GeneFileText(const ThreeGenesType& g) {
 }
 
 TEST(OutGeneSeq, SeventyBasesALine) {
-  settings = {};
   const ThreeGenesType g;
   const fs::path dir = FreshDirectory();
   InDirectory in(dir);
   CoutCapture capture;
-  OutGeneSeq(g.genes, g.watson, g.crick, OneRecord(g.watson));
+  OutGeneSeq(g.genes, g.watson, g.crick, OneRecord(g.watson), FlavourType::local);
   const std::string text = ReadFile(dir / "gene_na.txt");
   EXPECT_EQ(text, GeneFileText(g));
   // The Crick gene's first base pairs with Watson's end, its last with Watson's start.
@@ -403,20 +368,18 @@ TEST(OutGeneSeq, SeventyBasesALine) {
 }
 
 TEST(OutGeneSeq, EmptyTableReplacesAnEarlierFile) {
-  settings = {};
   const fs::path dir = FreshDirectory();
   InDirectory in(dir);
   testing_support::WriteFile(dir / "gene_na.txt",
                              "an earlier run's genes, longer than the new file\n");
   CoutCapture capture;
-  OutGeneSeq({}, "acgt", "acgt", OneRecord("acgt"));
+  OutGeneSeq({}, "acgt", "acgt", OneRecord("acgt"), FlavourType::local);
   EXPECT_EQ(ReadFile(dir / "gene_na.txt"), "\n" + dashes + "\nPREDICTED GENES\n\n");
   EXPECT_EQ(capture.Text(), "Nuclotide acid sequences of predicted genes are saved in :\n" +
                                 std::string(57, ' ') + "gene_na.txt\n");
 }
 
 TEST(OutGeneSeq, WebFlavourWritesTheSameTextOnTheConsole) {
-  settings = {};
   const ThreeGenesType g;
   const fs::path dir = FreshDirectory();
   InDirectory in(dir);
@@ -441,12 +404,11 @@ struct TwoRecordsType {
 };
 
 TEST(OutGeneSeq, RecordNamesAndPositions) {
-  settings = {};
   const TwoRecordsType g;
   const fs::path dir = FreshDirectory();
   InDirectory in(dir);
   CoutCapture capture;
-  OutGeneSeq(g.genes, g.watson, g.crick, g.records);
+  OutGeneSeq(g.genes, g.watson, g.crick, g.records, FlavourType::local);
   EXPECT_EQ(ReadFile(dir / "gene_na.txt"),
             "\n" + dashes + "\nPREDICTED GENES\n\n" + ">Potential gene 1:seg%A:11..100, 90 bp\n" +
                 Lines(std::string_view(g.crick).substr(900), {70, 20}) +
@@ -455,20 +417,19 @@ TEST(OutGeneSeq, RecordNamesAndPositions) {
 }
 
 TEST(OutGeneSeq, FailuresAreReported) {
-  settings = {};
   CoutCapture capture;
   {
     const fs::path dir = FreshDirectory("directory");
     InDirectory in(dir);
     fs::create_directory("gene_na.txt");
-    EXPECT_EQ(FatalText([] { OutGeneSeq({}, "", "", {}); }),
+    EXPECT_EQ(FatalText([] { OutGeneSeq({}, "", "", {}, FlavourType::local); }),
               "\nERROR!!! Can't create the result file 'gene_na.txt'.");
   }
   {
     const fs::path dir = FreshDirectory("full");
     InDirectory in(dir);
     fs::create_symlink("/dev/full", "gene_na.txt");
-    EXPECT_EQ(FatalText([] { OutGeneSeq({}, "", "", {}); }),
+    EXPECT_EQ(FatalText([] { OutGeneSeq({}, "", "", {}, FlavourType::local); }),
               "\nERROR!!! Can't write the result file 'gene_na.txt'.");
   }
   EXPECT_EQ(capture.Text(), "");
@@ -476,12 +437,11 @@ TEST(OutGeneSeq, FailuresAreReported) {
 
 TEST(OutGeneSeq, UnwritableDirectoryIsReported) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into any directory";
-  settings = {};
   const fs::path dir = FreshDirectory();
   InDirectory in(dir);
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
   CoutCapture capture;
-  const std::string message = FatalText([] { OutGeneSeq({}, "", "", {}); });
+  const std::string message = FatalText([] { OutGeneSeq({}, "", "", {}, FlavourType::local); });
   fs::permissions(dir, fs::perms::owner_all);
   EXPECT_EQ(message, "\nERROR!!! Can't create the result file 'gene_na.txt'.");
   EXPECT_EQ(capture.Text(), "");
@@ -521,12 +481,11 @@ std::string ProteinText(const ProteinGenesType& g, std::string_view title) {
 }
 
 TEST(OutProteinSeq, SeventyLettersALine) {
-  settings = {};
   const ProteinGenesType g;
   const fs::path dir = FreshDirectory();
   InDirectory in(dir);
   CoutCapture capture;
-  OutProteinSeq(g.genes, g.watson, g.crick, OneRecord(g.watson));
+  OutProteinSeq(g.genes, g.watson, g.crick, OneRecord(g.watson), FlavourType::local, Table);
   EXPECT_EQ(ReadFile(dir / "protein_aa.txt"),
             ProteinText(g, "PROTEIN TRANSLATIONS OF PREDICTED GENES "));
   EXPECT_EQ(capture.Text(), "Traslated amino acid sequences of predicted genes are saved in :\n" +
@@ -534,7 +493,6 @@ TEST(OutProteinSeq, SeventyLettersALine) {
 }
 
 TEST(OutProteinSeq, MycoplasmaCodeInsideTheGene) {
-  settings = {};
   const std::string watson = "atgtgatggtaa";
   const std::vector<OrfType> genes = {{.start = 1, .end = 12, .strand = 'd'}};
   const fs::path dir = FreshDirectory();
@@ -542,55 +500,52 @@ TEST(OutProteinSeq, MycoplasmaCodeInsideTheGene) {
   CoutCapture capture;
   const std::string head = "\n" + dashes + "\nPROTEIN TRANSLATIONS OF PREDICTED GENES \n\n" +
                            ">Potential protein 1:1..12, 3 aa\n";
-  OutProteinSeq(genes, watson, ReverseComplement(watson), OneRecord(watson));
+  OutProteinSeq(genes, watson, ReverseComplement(watson), OneRecord(watson), FlavourType::local,
+                GeneticCode(false));
   EXPECT_EQ(ReadFile(dir / "protein_aa.txt"), head + "M*W\n");
-  settings.mycoplasmaSign = 'Y';
-  OutProteinSeq(genes, watson, ReverseComplement(watson), OneRecord(watson));
+  OutProteinSeq(genes, watson, ReverseComplement(watson), OneRecord(watson), FlavourType::local,
+                GeneticCode(true));
   EXPECT_EQ(ReadFile(dir / "protein_aa.txt"), head + "MWW\n");
-  settings = {};
 }
 
 TEST(OutProteinSeq, WebFlavourDropsTheTitlesBlank) {
-  settings = {};
   const ProteinGenesType g;
   const fs::path dir = FreshDirectory();
   InDirectory in(dir);
   CoutCapture capture;
-  OutProteinSeq(g.genes, g.watson, g.crick, OneRecord(g.watson), FlavourType::web);
+  OutProteinSeq(g.genes, g.watson, g.crick, OneRecord(g.watson), FlavourType::web, Table);
   EXPECT_EQ(capture.Text(), ProteinText(g, "PROTEIN TRANSLATIONS OF PREDICTED GENES"));
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST(OutProteinSeq, EmptyTableAndRecordNames) {
-  settings = {};
   const TwoRecordsType g;
   const fs::path dir = FreshDirectory();
   InDirectory in(dir);
   CoutCapture capture;
   const std::string head = "\n" + dashes + "\nPROTEIN TRANSLATIONS OF PREDICTED GENES \n\n";
-  OutProteinSeq({}, g.watson, g.crick, g.records);
+  OutProteinSeq({}, g.watson, g.crick, g.records, FlavourType::local, Table);
   EXPECT_EQ(ReadFile(dir / "protein_aa.txt"), head);
-  OutProteinSeq(g.genes, g.watson, g.crick, g.records);
+  OutProteinSeq(g.genes, g.watson, g.crick, g.records, FlavourType::local, Table);
   const std::string text = ReadFile(dir / "protein_aa.txt");
   EXPECT_NE(text.find("\n>Potential protein 1:seg%A:11..100, 29 aa\n"), std::string::npos);
   EXPECT_NE(text.find("\n>Potential protein 2:segB:1..90, 29 aa\n"), std::string::npos);
 }
 
 TEST(OutProteinSeq, FailuresAreReported) {
-  settings = {};
   CoutCapture capture;
   {
     const fs::path dir = FreshDirectory("directory");
     InDirectory in(dir);
     fs::create_directory("protein_aa.txt");
-    EXPECT_EQ(FatalText([] { OutProteinSeq({}, "", "", {}); }),
+    EXPECT_EQ(FatalText([] { OutProteinSeq({}, "", "", {}, FlavourType::local, Table); }),
               "\nERROR!!! Can't create the result file 'protein_aa.txt'.");
   }
   {
     const fs::path dir = FreshDirectory("full");
     InDirectory in(dir);
     fs::create_symlink("/dev/full", "protein_aa.txt");
-    EXPECT_EQ(FatalText([] { OutProteinSeq({}, "", "", {}); }),
+    EXPECT_EQ(FatalText([] { OutProteinSeq({}, "", "", {}, FlavourType::local, Table); }),
               "\nERROR!!! Can't write the result file 'protein_aa.txt'.");
   }
   EXPECT_EQ(capture.Text(), "");

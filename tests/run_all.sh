@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# The project's single test command, from a clean clone: every unit and whole-run test under
-# ASan and UBSan, then a bounded run of each fuzzer when clang is there to build them, then one
-# run under valgrind's memcheck.
+# The project's single test command, from a clean clone: the formatting check, every unit and
+# whole-run test under ASan and UBSan with warnings as errors, then a bounded run of each fuzzer
+# when clang is there to build them, then one run under valgrind's memcheck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 
-cmake -S . -B build-test -DHALVEX_SANITIZE=ON
+# Every C++ file as clang-format writes it (.clang-format at the top).
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+echo "run_all.sh: formatting: clean"
+
+cmake -S . -B build-test -DHALVEX_SANITIZE=ON -DHALVEX_TESTS=ON -DHALVEX_WERROR=ON
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure --no-tests=error -j "$jobs"
 
 if command -v clang++ > /dev/null; then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DHALVEX_FUZZ=ON -DHALVEX_TESTS=OFF
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DHALVEX_FUZZ=ON -DHALVEX_WERROR=ON
   cmake --build build-fuzz -j "$jobs"
   ctest --test-dir build-fuzz -L fuzz --output-on-failure --no-tests=error -j "$jobs"
 else
@@ -21,7 +25,7 @@ fi
 # One whole run under valgrind's memcheck, on an unsanitised build (the two don't mix): no error
 # and no leak on a real genome with every output.
 if command -v valgrind > /dev/null; then
-  cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVEX_TESTS=OFF
+  cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build-valgrind -j "$jobs" --target halvex
   top="$PWD"
   work="$(mktemp -d)"

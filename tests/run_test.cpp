@@ -21,7 +21,6 @@ struct ParseResultType {
 
 // The arguments are those after the two paths; argv lives as long as the strings in args.
 ParseResultType Parse(std::vector<std::string>& args) {
-  settings = {};
   std::vector<char*> argv = {const_cast<char*>("halvex"), const_cast<char*>("g.fna"),
                              const_cast<char*>("out.gff3")};
   for (std::string& arg : args) argv.push_back(arg.data());

@@ -8,7 +8,6 @@
 
 #include "orf/candidate_table.h"
 #include "run/fatal.h"
-#include "run/settings.h"
 #include "score/z_curve.h"
 #include "score/z_index.h"
 #include "test_support.h"
@@ -94,18 +93,11 @@ TEST(XyzValue, ShortSeeds) {
   }
 }
 
-// Fresh settings for the test's scope, and none left behind.
-struct SettingsReset {
-  SettingsReset() { settings = {}; }
-  ~SettingsReset() { settings = {}; }
-};
-
 // Watson and Crick strands of one genome, normalised.
 const std::string watson = "ccatgaaagggtaacccttattttcatcc";
 const std::string crick = "ggatgaaaataagggttaccctttcatgg";
 
 TEST(MakeSeedVector, ReadsTheSeedOrfOnItsStrand) {
-  const SettingsReset reset;
   struct Case {
     const char* name;
     OrfType seed;
@@ -118,23 +110,21 @@ TEST(MakeSeedVector, ReadsTheSeedOrfOnItsStrand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::uint32_t seedLength = 0;
-    EXPECT_EQ(MakeSeedVector(c.seed, seedLength, watson, crick), Xyz(c.bases));
+    EXPECT_EQ(MakeSeedVector(c.seed, seedLength, watson, crick, std::nullopt), Xyz(c.bases));
     EXPECT_EQ(seedLength, std::string_view(c.bases).size());
   }
 }
 
 TEST(MakeSeedVector, SeedFileIsUsedAsRead) {
-  const SettingsReset reset;
   const std::filesystem::path path = FreshDirectory() / "seed.fa";
   WriteFile(path, ">seed one\nATGNRY\nxa\n");
   const std::string seedPath = path.string();
-  settings.seedYesNot = 'Y';
-  settings.seedFile = seedPath;
   std::uint32_t seedLength = 0;
   ZCurveType values;
   {
     CoutCapture capture;
-    values = MakeSeedVector({.start = 1, .end = 6, .strand = 'd'}, seedLength, watson, crick);
+    values =
+        MakeSeedVector({.start = 1, .end = 6, .strand = 'd'}, seedLength, watson, crick, seedPath);
   }
   // Stored lower case, x as n, and without the Filter pass.
   EXPECT_EQ(values, Xyz("atgnryna"));
@@ -143,15 +133,12 @@ TEST(MakeSeedVector, SeedFileIsUsedAsRead) {
 }
 
 TEST(MakeSeedVector, SeedFileWithoutBasesNowHasChanged) {
-  const SettingsReset reset;
   const std::filesystem::path path = FreshDirectory() / "seed.fa";
   WriteFile(path, ">seed\n");
   const std::string seedPath = path.string();
-  settings.seedYesNot = 'Y';
-  settings.seedFile = seedPath;
   std::uint32_t seedLength = 0;
   try {
-    MakeSeedVector({.start = 1, .end = 6, .strand = 'd'}, seedLength, watson, crick);
+    MakeSeedVector({.start = 1, .end = 6, .strand = 'd'}, seedLength, watson, crick, seedPath);
     FAIL() << "no error";
   } catch (const FatalError& e) {
     EXPECT_EQ(std::string(e.what()),

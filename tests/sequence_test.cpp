@@ -34,6 +34,7 @@ namespace {
 
 using testing_support::CoutCapture;
 using testing_support::FreshDirectory;
+using testing_support::MixedBases;
 using testing_support::WriteFile;
 
 // --- the letter mappings and the strands ---
@@ -188,7 +189,6 @@ TEST(GenomeFileName, NameAfterTheLastSlashLessItsLastExtension) {
 struct ReadResultType {
   std::uint32_t count = 0;
   std::string sequence;
-  std::optional<std::string> identifier;
   double gcFraction = -1.0;
   std::vector<RecordType> records;
   std::string printed;  // by both passes
@@ -203,8 +203,7 @@ ReadResultType ReadBoth(const std::string& path, bool genome = true, std::uint32
   try {
     result.count = CheckSeqLen(path, mode);
     result.sequence.assign(result.count, '\0');
-    result.gcFraction =
-        ReadSeq(path, result.sequence, result.identifier, genome ? &result.records : nullptr, mode);
+    result.gcFraction = ReadSeq(path, result.sequence, genome ? &result.records : nullptr, mode);
   } catch (const FatalError& e) {
     result.fatal = e.what();
   }
@@ -245,17 +244,6 @@ std::string Gzip(std::string_view text) {
   return compressed;
 }
 
-// A varied sequence text of n bases, without the runs that would compress to nothing.
-std::string MixedBases(std::size_t n) {
-  std::string bases(n, 'a');
-  std::uint32_t state = 12345;
-  for (char& base : bases) {
-    state = state * 1103515245u + 12345u;
-    base = "acgt"[(state >> 16) & 3];
-  }
-  return bases;
-}
-
 // A pipe that a thread fills with text, named as a process substitution names it. The
 // descriptor numbers differ between calls, since the reader keeps such texts by path.
 class PipeText {
@@ -292,18 +280,19 @@ class PipeText {
 };
 
 TEST(ReadSeq, IdentifierFromTheTopHeaderLines) {
+  // The fixture file is genome.fna: a record without a name is called "genome".
   struct Case {
     const char* name;
     std::string text;
-    std::optional<std::string> identifier;
+    std::string identifier;
     std::string sequence = "acgt";
   };
   const Case cases[] = {
-      {"no header", "acgt\n", std::nullopt},
+      {"no header", "acgt\n", "genome"},
       {"text before the first blank", ">chr1 test genome\nacgt\n", "chr1"},
       {"whole text without a blank", ">chr1\nacgt\n", "chr1"},
-      {"text begins with a blank", "> chr1\nacgt\n", ""},
-      {"nothing after the >", ">\nacgt\n", ""},
+      {"text begins with a blank", "> chr1\nacgt\n", "genome"},
+      {"nothing after the >", ">\nacgt\n", "genome"},
       {"a tab is no separator", ">chr1\tx\nacgt\n", "chr1\tx"},
       {"the last of two header lines", ">first\n>second two\nacgt\n", "second"},
       {"white space before the header", " \n\t>chr1\nacgt", "chr1"},
@@ -317,20 +306,11 @@ TEST(ReadSeq, IdentifierFromTheTopHeaderLines) {
     SCOPED_TRACE(c.name);
     const ReadResultType result = ReadText(c.text);
     EXPECT_EQ(result.fatal, "");
-    EXPECT_EQ(result.identifier, c.identifier);
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(result.records[0].identifier, c.identifier);
     EXPECT_EQ(result.sequence, c.sequence);
     EXPECT_EQ(result.printed, "");
   }
-}
-
-TEST(ReadSeq, IdentifierUntouchedWithoutAHeaderLine) {
-  const std::string path = GenomeFile("acgt");
-  std::string sequence(CheckSeqLen(path, 1), '\0');
-  std::optional<std::string> identifier = "earlier";
-  std::vector<RecordType> records;
-  ReadSeq(path, sequence, identifier, &records, 1);
-  EXPECT_EQ(identifier, "earlier");
-  EXPECT_EQ(records, (std::vector<RecordType>{{"genome", 0, 4}}));
 }
 
 TEST(ReadSeq, LettersAreBasesAndEverythingElseIsSkipped) {
@@ -427,7 +407,6 @@ TEST(ReadSeq, CrLfAndLfGiveTheSameResult) {
   EXPECT_EQ(a.fatal, "");
   EXPECT_EQ(a.sequence, "acgtnngg");
   EXPECT_EQ(b.sequence, a.sequence);
-  EXPECT_EQ(b.identifier, a.identifier);
   EXPECT_EQ(b.records, a.records);
   EXPECT_EQ(b.printed, a.printed);
 }
@@ -436,14 +415,15 @@ TEST(ReadSeq, LongHeaderLineIsReadWhole) {
   const std::string longName = "chr" + std::string(2'000'000, 'h');
   const ReadResultType whole = ReadText(">" + longName + "\nacgt\n>" + longName + "2 x\ngg");
   EXPECT_EQ(whole.fatal, "");
-  EXPECT_EQ(whole.identifier, longName);
   EXPECT_EQ(whole.sequence, "acgtgg");
   ASSERT_EQ(whole.records.size(), 2u);
+  EXPECT_EQ(whole.records[0].identifier, longName);
   EXPECT_EQ(whole.records[1].identifier, longName + "2");
 
   const std::string name1500(1500, 'q');
   const ReadResultType cut = ReadText(">" + name1500 + " " + std::string(1000, 'z') + "\nacgt");
-  EXPECT_EQ(cut.identifier, name1500);
+  ASSERT_EQ(cut.records.size(), 1u);
+  EXPECT_EQ(cut.records[0].identifier, name1500);
   EXPECT_EQ(cut.sequence, "acgt");
 }
 
@@ -453,7 +433,6 @@ TEST(ReadSeq, LaterHeaderLinesOfTheSeedFileAreJoined) {
   EXPECT_EQ(result.fatal, "");
   EXPECT_EQ(result.count, 13u);
   EXPECT_EQ(result.sequence, "acgtggnncctnn");
-  EXPECT_EQ(result.identifier, "s1");
   EXPECT_EQ(result.printed,
             Report({"7 : x", "8 : x", "13 : o"}) + " Warning : The file '" + path +
                 "' holds 3 sequence records; they are analysed as one joined sequence.\n");
@@ -469,32 +448,27 @@ TEST(ReadSeq, RecordTableOfAGenomeFile) {
   struct Case {
     const char* name;
     std::string text;
-    std::optional<std::string> identifier;
     std::vector<RecordType> records;
   };
   const Case cases[] = {
       {"named records",
        ">chr1 desc\nacgt\n>chr2\ngg\n  >chr3 x\n\nccc\n",
-       "chr1",
        {{"chr1", 0, 4}, {"chr2", 4, 2}, {"chr3", 6, 3}}},
-      {"one record without a header", "acgt", std::nullopt, {{"genome", 0, 4}}},
-      {"one record with an empty identifier", "> x\nacgt", "", {{"genome", 0, 4}}},
+      {"one record without a header", "acgt", {{"genome", 0, 4}}},
+      {"one record with an empty identifier", "> x\nacgt", {{"genome", 0, 4}}},
       {"unnamed records of several",
        "acgt\n>\ngg\n> blank\ncc\n>named\na",
-       std::nullopt,
        {{"genome_1", 0, 4}, {"genome_2", 4, 2}, {"genome_3", 6, 2}, {"named", 8, 1}}},
       {"empty records are kept",
        ">a\nacgt\n>b\n>c\ngg\n>d",
-       "a",
        {{"a", 0, 4}, {"b", 4, 0}, {"c", 4, 2}, {"d", 6, 0}}},
-      {"an empty first record", ">a\n1\n>b\nacgt", "a", {{"a", 0, 0}, {"b", 0, 4}}},
-      {"top header lines make one record", ">a\n\n>b\nacgt", "b", {{"b", 0, 4}}},
+      {"an empty first record", ">a\n1\n>b\nacgt", {{"a", 0, 0}, {"b", 0, 4}}},
+      {"top header lines make one record", ">a\n\n>b\nacgt", {{"b", 0, 4}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ReadResultType result = ReadText(c.text);
     EXPECT_EQ(result.fatal, "");
-    EXPECT_EQ(result.identifier, c.identifier);
     EXPECT_EQ(result.records, c.records);
     const std::string note = "!!! NOTE: The genome file holds " + std::to_string(c.records.size()) +
                              " sequence records; genes are predicted within each record.\n";
@@ -536,11 +510,10 @@ TEST(ReadSeq, FileThatShrankBetweenThePassesEndsTheRun) {
   const std::string path = GenomeFile(">a\nacgx\n>a\nacgt");
   std::string sequence(CheckSeqLen(path, 1), '\0');
   WriteFile(path, ">a\nax\n>a\nacgt");
-  std::optional<std::string> identifier;
   std::vector<RecordType> records;
   CoutCapture capture;
   try {
-    ReadSeq(path, sequence, identifier, &records, 1);
+    ReadSeq(path, sequence, &records, 1);
     ADD_FAILURE() << "no error";
   } catch (const FatalError& e) {
     // Ahead of the duplicate check and the report.
@@ -554,10 +527,9 @@ TEST(ReadSeq, FileThatGrewBetweenThePassesFillsOnlyTheBuffer) {
   const std::string path = GenomeFile("acgt");
   std::string sequence(CheckSeqLen(path, 1), '\0');
   WriteFile(path, "acgtggxx\n>more\nacgt");
-  std::optional<std::string> identifier;
   std::vector<RecordType> records;
   CoutCapture capture;
-  EXPECT_EQ(ReadSeq(path, sequence, identifier, &records, 1), 0.5);
+  EXPECT_EQ(ReadSeq(path, sequence, &records, 1), 0.5);
   EXPECT_EQ(sequence, "acgt");
   EXPECT_EQ(records, (std::vector<RecordType>{{"genome_1", 0, 4}, {"more", 4, 0}}));
   EXPECT_EQ(capture.Text(),
@@ -596,9 +568,8 @@ TEST(ReadSeq, FileThatCannotBeOpenedAfterCountingEndsTheRunByMode) {
     const std::string path = GenomeFile("acgt");
     std::string sequence(CheckSeqLen(path, mode), '\0');
     std::filesystem::remove(path);
-    std::optional<std::string> identifier;
     try {
-      ReadSeq(path, sequence, identifier, nullptr, mode);
+      ReadSeq(path, sequence, nullptr, mode);
       ADD_FAILURE() << "no error";
     } catch (const FatalError& e) {
       EXPECT_EQ(std::string(e.what()), OpenFailure(path, mode));
@@ -625,16 +596,14 @@ TEST(ReadSeq, PipeIsReadOnceAndGivesTheSameResultAsAFile) {
     EXPECT_EQ(fromPipe.fatal, "");
     EXPECT_EQ(fromPipe.count, fromFile.count);
     EXPECT_EQ(fromPipe.sequence, fromFile.sequence);
-    EXPECT_EQ(fromPipe.identifier, fromFile.identifier);
     EXPECT_EQ(fromPipe.gcFraction, fromFile.gcFraction);
     EXPECT_EQ(fromPipe.records, fromFile.records);
     EXPECT_EQ(fromPipe.printed, fromFile.printed);
     // A third pass, as the seed file gets: the pipe is empty now, its text is kept.
     std::string again(fromFile.count, '\0');
-    std::optional<std::string> identifier;
     CoutCapture capture;
     EXPECT_EQ(CheckSeqLen(pipe.Path(), 2), fromFile.count);
-    ReadSeq(pipe.Path(), again, identifier, nullptr, 2);
+    ReadSeq(pipe.Path(), again, nullptr, 2);
     EXPECT_EQ(again, fromFile.sequence);
   }
 }
@@ -661,7 +630,6 @@ TEST(ReadSeq, GzipFileReadsAsItsText) {
     EXPECT_EQ(result.fatal, "");
     EXPECT_EQ(result.count, expected.count);
     EXPECT_EQ(result.sequence, expected.sequence);
-    EXPECT_EQ(result.identifier, expected.identifier);
     EXPECT_EQ(result.records, expected.records);
     EXPECT_EQ(result.printed, expected.printed);
   }
@@ -738,7 +706,6 @@ TEST(ReadSeq, PlainFilesAreNotTakenForGzip) {
   };
   expect(genome.fatal.empty() && seed.fatal.empty(), "no error");
   expect(genome.sequence == "acgtgn" && seed.sequence == "acgtgn", "sequence");
-  expect(!genome.identifier.has_value(), "no identifier");
   expect(genome.records == records, "records");
   expect(seed.printed == Report({"6 : x"}) + warning, "seed messages name '-'");
   std::_Exit(ok ? 0 : 1);

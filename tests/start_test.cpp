@@ -7,32 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "run/settings.h"
 #include "start/start_sites.h"
+#include "test_support.h"
 
 namespace halvex {
 namespace {
 
-std::string ReverseComplement(std::string_view bases) {
-  std::string result(bases.rbegin(), bases.rend());
-  for (char& base : result) {
-    switch (base) {
-      case 'a':
-        base = 't';
-        break;
-      case 'c':
-        base = 'g';
-        break;
-      case 'g':
-        base = 'c';
-        break;
-      default:
-        base = 'a';
-        break;
-    }
-  }
-  return result;
-}
+using testing_support::ReverseComplement;
+
+const CodonsInUseType atgOnly = CodonsInUse(1, 3);
 
 // length bases of fill with the given codons written at their 1-based positions.
 std::string Strand(std::size_t length, char fill,
@@ -127,11 +110,10 @@ TEST(LineFit, FewerThanTwoValuesIsNotANumber) {
 }
 
 TEST(FindPossibleStart, SlopeUsesTheWindowAroundTheCodon) {
-  settings = {};
   const std::uint32_t p = 60;
   // Strong bases just outside the window on both sides catch a window shifted by one.
   const std::string strand = Strand(200, 'a', {{p - 37, "g"}, {p, "atg"}, {p + 21, "c"}});
-  const std::vector<geneStartType> candidates = FindPossibleStart(strand, p, p + 89);
+  const std::vector<geneStartType> candidates = FindPossibleStart(strand, p, p + 89, atgOnly);
   ASSERT_EQ(candidates.size(), 1u);
   const double expected = WindowSlope(std::string_view(strand).substr(p - 37, 57));
   EXPECT_NE(expected, WindowSlope(std::string_view(strand).substr(p - 38, 57)));
@@ -142,7 +124,6 @@ TEST(FindPossibleStart, SlopeUsesTheWindowAroundTheCodon) {
 }
 
 TEST(FindPossibleStart, WindowMustFitTheStrand) {
-  settings = {};
   struct Case {
     const char* name;
     std::uint32_t position;
@@ -160,7 +141,8 @@ TEST(FindPossibleStart, WindowMustFitTheStrand) {
     SCOPED_TRACE(c.name);
     const std::string strand = Strand(c.length, 'a', {{c.position, "atg"}});
     const auto end = static_cast<std::uint32_t>(c.length);
-    const std::vector<geneStartType> candidates = FindPossibleStart(strand, c.position, end);
+    const std::vector<geneStartType> candidates =
+        FindPossibleStart(strand, c.position, end, atgOnly);
     ASSERT_EQ(candidates.size(), 1u);
     if (c.fits) {
       EXPECT_GT(candidates[0].slope, 0.9);
@@ -171,7 +153,6 @@ TEST(FindPossibleStart, WindowMustFitTheStrand) {
 }
 
 TEST(FindPossibleStart, SearchesTheFirstSeventyPercent) {
-  settings = {};
   struct Case {
     const char* name;
     std::uint32_t length;
@@ -186,15 +167,14 @@ TEST(FindPossibleStart, SearchesTheFirstSeventyPercent) {
     SCOPED_TRACE(c.name);
     std::string strand(c.length + 20, 'a');
     for (const std::uint32_t offset : c.offsets) strand.replace(10 + offset, 3, "atg");
-    EXPECT_EQ(Positions(FindPossibleStart(strand, 11, 10 + c.length)), c.positions);
+    EXPECT_EQ(Positions(FindPossibleStart(strand, 11, 10 + c.length, atgOnly)), c.positions);
   }
 }
 
 TEST(FindPossibleStart, KeepsAtMostFiftyCandidates) {
-  settings = {};
   std::string strand;
   for (int i = 0; i < 100; ++i) strand += "atg";
-  const std::vector<geneStartType> candidates = FindPossibleStart(strand, 1, 300);
+  const std::vector<geneStartType> candidates = FindPossibleStart(strand, 1, 300, atgOnly);
   ASSERT_EQ(candidates.size(), maxStartCandidates);
   EXPECT_EQ(candidates.back().position, 148u);
 }
@@ -213,10 +193,8 @@ TEST(FindPossibleStart, StopCodonInUseEndsTheSearch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    settings = {};
-    settings.stopType = c.stopType;
     const std::string strand = Strand(90, 'a', {{1, "atg"}, {7, "atg"}, {10, c.stop}, {13, "atg"}});
-    EXPECT_EQ(Positions(FindPossibleStart(strand, 1, 90)), c.positions);
+    EXPECT_EQ(Positions(FindPossibleStart(strand, 1, 90, CodonsInUse(1, c.stopType))), c.positions);
   }
 }
 
@@ -232,10 +210,9 @@ TEST(FindPossibleStart, StartCodonsInUse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.startType);
-    settings = {};
-    settings.startType = c.startType;
     const std::string strand = Strand(90, 'a', {{1, "atggtgttgctg"}});
-    EXPECT_EQ(Positions(FindPossibleStart(strand, 1, 90)), c.positions);
+    EXPECT_EQ(Positions(FindPossibleStart(strand, 1, 90, CodonsInUse(c.startType, 3))),
+              c.positions);
   }
 }
 
@@ -330,51 +307,46 @@ TEST(RelocateStartSites, MovesOnlyWithOption) {
   struct Case {
     const char* name;
     char strand;
-    char relocate;
+    bool relocate;
   };
   const Case cases[] = {
-      {"Watson, -r", 'd', 'Y'},
-      {"Watson, no -r", 'd', 'N'},
-      {"Crick, -r", 'c', 'Y'},
-      {"Crick, no -r", 'c', 'N'},
+      {"Watson, -r", 'd', true},
+      {"Watson, no -r", 'd', false},
+      {"Crick, -r", 'c', true},
+      {"Crick, no -r", 'c', false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    settings = {};
-    settings.relocateStart = c.relocate;
     const PlacedGeneType placed = PlaceGene(movingGene, 41, 340, c.strand, 1, 0);
     std::vector<OrfType> table = {placed.gene};
-    RelocateStartSites(table, placed.watson, placed.crick, placed.records);
-    ExpectSameGene(table[0], c.relocate == 'Y' ? Moved(placed, 0, 101) : placed.gene);
+    RelocateStartSites(table, placed.watson, placed.crick, RecordPieces(placed.records), atgOnly,
+                       c.relocate);
+    ExpectSameGene(table[0], c.relocate ? Moved(placed, 0, 101) : placed.gene);
   }
 }
 
 TEST(RelocateStartSites, CrickGeneMovesItsEnd) {
-  settings = {};
-  settings.relocateStart = 'Y';
   const PlacedGeneType placed = PlaceGene(movingGene, 41, 340, 'c', 1, 0);
   ASSERT_EQ(placed.gene.start, 61u);
   ASSERT_EQ(placed.gene.end, 360u);
   std::vector<OrfType> table = {placed.gene};
-  RelocateStartSites(table, placed.watson, placed.crick, placed.records);
+  RelocateStartSites(table, placed.watson, placed.crick, RecordPieces(placed.records), atgOnly,
+                     true);
   EXPECT_EQ(table[0].start, 61u);
   EXPECT_EQ(table[0].end, 400u + 1 - 101);
 }
 
 TEST(RelocateStartSites, UnbeatenStartStays) {
-  settings = {};
-  settings.relocateStart = 'Y';
   // Alike windows around both atg codons: the later one gains nothing.
   const std::string even = Strand(400, 'a', {{41, "atg"}, {101, "atg"}, {338, "taa"}});
   const PlacedGeneType placed = PlaceGene(even, 41, 340, 'd', 1, 0);
   std::vector<OrfType> table = {placed.gene};
-  RelocateStartSites(table, placed.watson, placed.crick, placed.records);
+  RelocateStartSites(table, placed.watson, placed.crick, RecordPieces(placed.records), atgOnly,
+                     true);
   ExpectSameGene(table[0], placed.gene);
 }
 
 TEST(RelocateStartSites, KeepsOrderAndCount) {
-  settings = {};
-  settings.relocateStart = 'Y';
   // The second gene (other frame, ended at once by the tga at 102) stays at 96, so the first
   // one's new start passes it; the table is not sorted again.
   const std::string watson = Strand(
@@ -382,7 +354,8 @@ TEST(RelocateStartSites, KeepsOrderAndCount) {
   const std::vector<RecordType> records = {{.identifier = "r1", .firstBase = 0, .length = 400}};
   std::vector<OrfType> table = {{.orfNo = 1, .start = 41, .end = 340, .strand = 'd'},
                                 {.orfNo = 2, .start = 96, .end = 155, .strand = 'd'}};
-  RelocateStartSites(table, watson, ReverseComplement(watson), records);
+  RelocateStartSites(table, watson, ReverseComplement(watson), RecordPieces(records), atgOnly,
+                     true);
   ASSERT_EQ(table.size(), 2u);
   EXPECT_EQ(table[0].orfNo, 1u);
   EXPECT_EQ(table[0].start, 101u);
@@ -414,11 +387,10 @@ TEST(RelocateStartSites, KeepsTheWindowInsideTheRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    settings = {};
-    settings.relocateStart = 'Y';
     const PlacedGeneType placed = PlaceGene(c.content, c.start, c.end, c.strand, 2, c.geneRecord);
     std::vector<OrfType> table = {placed.gene};
-    RelocateStartSites(table, placed.watson, placed.crick, placed.records);
+    RelocateStartSites(table, placed.watson, placed.crick, RecordPieces(placed.records), atgOnly,
+                       true);
     ExpectSameGene(table[0], Moved(placed, c.geneRecord, c.chosen));
   }
 }

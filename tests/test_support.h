@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +67,18 @@ inline std::string ReverseComplement(std::string_view bases) {
     c = c == 'a' ? 't' : c == 't' ? 'a' : c == 'g' ? 'c' : c == 'c' ? 'g' : 'n';
   }
   return crick;
+}
+
+// Bases without a pattern or long runs, so that a misplaced slice shows and the text does not
+// compress to nothing.
+inline std::string MixedBases(std::size_t length) {
+  std::string bases(length, 'a');
+  std::uint32_t state = 12345;
+  for (char& base : bases) {
+    state = state * 1103515245u + 12345u;
+    base = "acgt"[(state >> 16) & 3];
+  }
+  return bases;
 }
 
 // A fresh, empty directory under the test temp dir, named after the running test.

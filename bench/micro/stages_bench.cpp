@@ -21,7 +21,6 @@
 #include "orf/orf_scanner.h"
 #include "overlap/overlap_rules.h"
 #include "overlap/threshold_sets.h"
-#include "run/settings.h"
 #include "score/z_curve.h"
 #include "score/z_index.h"
 #include "sequence/genome_reader.h"
@@ -33,6 +32,11 @@ namespace halvex {
 namespace {
 
 // Genome sizes in bases, 0.125 to 4 Mb, each twice the one before so the fit sees the growth.
+// The default settings of a run.
+constexpr std::uint32_t geneMinLen = 90;
+constexpr double maximumED = 6.9;
+const CodonsInUseType codons = CodonsInUse(1, 3);
+
 constexpr std::int64_t genomeSizes[] = {125'000, 250'000, 500'000, 1'000'000, 2'000'000, 4'000'000};
 
 // Stages warn through std::cout on large inputs; the reporter only prints once a benchmark
@@ -110,6 +114,7 @@ struct GenomeInputType {
   std::string watson;
   std::string crick;
   std::vector<RecordType> records;
+  std::vector<PieceType> pieces;
   double gcFraction = 0.0;
   std::vector<OrfType> candidates;  // scored: zIndex is set
   std::vector<OrfType> accepted;    // what ScoreCandidates kept, before the overlap rules
@@ -130,22 +135,23 @@ GenomeInputType MakeGenomeInput(std::uint32_t bases, const std::filesystem::path
     if (!out) throw std::runtime_error("can't write " + input.fastaPath);
   }
 
-  const std::uint32_t L = CheckSeqLen(input.fastaPath, 1);
+  const std::uint32_t L = CheckSeqLen(input.fastaPath, genomeFileMode);
   input.watson.assign(L, '\0');
-  std::optional<std::string> identifier;
-  input.gcFraction = ReadSeq(input.fastaPath, input.watson, identifier, &input.records, 1);
+  input.gcFraction = ReadSeq(input.fastaPath, input.watson, &input.records, genomeFileMode);
+  input.pieces = RecordPieces(input.records);
   input.crick = CrickStrand(input.watson);
   NormaliseStrand(input.watson);
   NormaliseStrand(input.crick);
 
-  OrfListType watsonList = FindOrfWatson(input.watson, 'd', settings.geneMinLen, input.records);
-  OrfListType crickList = FindOrfWatson(input.crick, 'c', settings.geneMinLen, input.records);
+  OrfListType watsonList = FindOrfWatson(input.watson, 'd', geneMinLen, codons, input.pieces);
+  OrfListType crickList = FindOrfWatson(input.crick, 'c', geneMinLen, codons, input.pieces);
   input.candidates = BuildCandidateTable(watsonList, crickList);
   std::uint32_t seedLength = 0;
   const OrfType seed = PickSeedORF(input.candidates, seedLength);
-  const ZCurveType seedVector = MakeSeedVector(seed, seedLength, input.watson, input.crick);
+  const ZCurveType seedVector =
+      MakeSeedVector(seed, seedLength, input.watson, input.crick, std::nullopt);
   input.accepted =
-      ScoreCandidates(input.candidates, input.watson, input.crick, seedVector, settings.maximumED);
+      ScoreCandidates(input.candidates, input.watson, input.crick, seedVector, maximumED);
 
   input.genes = input.accepted;
   const ThresholdSetsType sets = SelectThresholdSets(input.gcFraction);
@@ -179,11 +185,10 @@ void ReadGenome(benchmark::State& state) {
   const QuietCout quiet;
   const GenomeInputType& input = GenomeInput(state);
   for (auto _ : state) {
-    const std::uint32_t L = CheckSeqLen(input.fastaPath, 1);
+    const std::uint32_t L = CheckSeqLen(input.fastaPath, genomeFileMode);
     std::string watson(L, '\0');
-    std::optional<std::string> identifier;
     std::vector<RecordType> records;
-    double gcFraction = ReadSeq(input.fastaPath, watson, identifier, &records, 1);
+    double gcFraction = ReadSeq(input.fastaPath, watson, &records, genomeFileMode);
     benchmark::DoNotOptimize(gcFraction);
     benchmark::DoNotOptimize(watson.data());
   }
@@ -195,8 +200,8 @@ void ScanOrfs(benchmark::State& state) {
   const GenomeInputType& input = GenomeInput(state);
   std::size_t orfs = 0;
   for (auto _ : state) {
-    OrfListType watsonList = FindOrfWatson(input.watson, 'd', settings.geneMinLen, input.records);
-    OrfListType crickList = FindOrfWatson(input.crick, 'c', settings.geneMinLen, input.records);
+    OrfListType watsonList = FindOrfWatson(input.watson, 'd', geneMinLen, codons, input.pieces);
+    OrfListType crickList = FindOrfWatson(input.crick, 'c', geneMinLen, codons, input.pieces);
     orfs = watsonList.size() + crickList.size();
     benchmark::DoNotOptimize(orfs);
   }
@@ -231,11 +236,12 @@ void ScoreAllCandidates(benchmark::State& state) {
   std::vector<OrfType> candidates = input.candidates;
   std::uint32_t seedLength = 0;
   const OrfType seed = PickSeedORF(candidates, seedLength);
-  const ZCurveType seedVector = MakeSeedVector(seed, seedLength, input.watson, input.crick);
+  const ZCurveType seedVector =
+      MakeSeedVector(seed, seedLength, input.watson, input.crick, std::nullopt);
   std::size_t accepted = 0;
   for (auto _ : state) {
     const std::vector<OrfType> kept =
-        ScoreCandidates(candidates, input.watson, input.crick, seedVector, settings.maximumED);
+        ScoreCandidates(candidates, input.watson, input.crick, seedVector, maximumED);
     accepted = kept.size();
     benchmark::DoNotOptimize(accepted);
   }
@@ -274,7 +280,7 @@ void StartSites(benchmark::State& state, bool allAccepted) {
   const GenomeInputType& input = GenomeInput(state);
   std::vector<OrfType> table = allAccepted ? input.accepted : input.genes;
   for (auto _ : state) {
-    RelocateStartSites(table, input.watson, input.crick, input.records);
+    RelocateStartSites(table, input.watson, input.crick, input.pieces, codons, false);
     benchmark::ClobberMemory();
   }
   SetGenomeCounters(state, input);

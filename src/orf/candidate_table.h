@@ -42,12 +42,18 @@ std::uint32_t Adjust(std::span<OrfType> table, std::uint32_t keep);
 // The length in bases, end - start + 1.
 inline std::uint32_t GeneLength(const OrfType& record) { return record.end - record.start + 1; }
 
-// The bases of a record read 5' to 3' on its own strand, start codon first: Watson bytes from
-// start - 1 for 'd', Crick bytes from L - end otherwise.
+// The 0-based index of a record's first base (its start codon) in the buffer of its own strand,
+// Watson for 'd' and Crick otherwise, both of length L: Crick positions run mirrored.
+inline std::uint32_t GeneOffset(const OrfType& record, std::uint32_t L) {
+  return record.strand == 'd' ? record.start - 1 : L - record.end;
+}
+
+// The bases of a record read 5' to 3' on its own strand, start codon first.
 inline std::string_view GeneBases(const OrfType& record, std::string_view watson,
                                   std::string_view crick) {
-  if (record.strand == 'd') return watson.substr(record.start - 1, GeneLength(record));
-  return crick.substr(crick.size() - record.end, GeneLength(record));
+  const std::string_view strand = record.strand == 'd' ? watson : crick;
+  return strand.substr(GeneOffset(record, static_cast<std::uint32_t>(strand.size())),
+                       GeneLength(record));
 }
 
 }  // namespace halvex

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "run/console.h"
-#include "run/settings.h"
 
 namespace halvex {
 
@@ -25,9 +24,8 @@ std::uint32_t Pack(const char* codon) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(codon[2]));
 }
 
-CodonSetType CodonSet(const CodonTableType& codons, std::int32_t type) {
+CodonSetType CodonSet(std::span<const std::string_view> inUse) {
   CodonSetType set;
-  const std::span<const std::string_view> inUse = CodonsInUse(codons, type);
   set.inUse = inUse.size();
   for (std::size_t i = 0; i < set.inUse; ++i) set.packed[i] = Pack(inUse[i].data());
   return set;
@@ -41,7 +39,7 @@ bool InSet(const CodonSetType& set, const char* codon) {
   return false;
 }
 
-// Scans one record's slice (its own length as L) and appends its ORFs with Watson coordinates
+// Scans one piece's slice (its own length as L) and appends its ORFs with Watson coordinates
 // shifted by firstBase. A start with no stop after it ends the phase: no later start of the
 // phase could reach a stop either.
 void ScanSlice(std::string_view slice, std::uint32_t firstBase, char strandSign,
@@ -80,27 +78,23 @@ void ScanSlice(std::string_view slice, std::uint32_t firstBase, char strandSign,
 
 }  // namespace
 
-std::span<const std::string_view> CodonsInUse(const CodonTableType& codons, std::int32_t count) {
-  return std::span<const std::string_view>(codons).first(
-      static_cast<std::size_t>(std::clamp(count, 0, 3)));
+CodonsInUseType CodonsInUse(std::int32_t startType, std::int32_t stopType) {
+  const auto first = [](const CodonTableType& codons, std::int32_t count) {
+    return std::span<const std::string_view>(codons).first(
+        static_cast<std::size_t>(std::clamp(count, 0, 3)));
+  };
+  return {.starts = first(startCodon, startType), .stops = first(stopCodon, stopType)};
 }
 
 OrfListType FindOrfWatson(std::string_view strand, char strandSign, std::uint32_t minLength,
-                          std::span<const RecordType> records) {
-  const CodonSetType starts = CodonSet(startCodon, settings.startType);
-  const CodonSetType stops = CodonSet(stopCodon, settings.stopType);
-  const std::uint32_t genomeLength = static_cast<std::uint32_t>(strand.size());
+                          const CodonsInUseType& codons, std::span<const PieceType> pieces) {
+  const CodonSetType starts = CodonSet(codons.starts);
+  const CodonSetType stops = CodonSet(codons.stops);
   OrfListType list;
-  if (records.empty()) {
-    // No record table: the strand is one record.
-    ScanSlice(strand, 0, strandSign, minLength, starts, stops, list);
-  }
-  for (const RecordType& record : records) {
-    // A Crick record lies mirrored: record r's bases pair with the Watson slice of record r.
-    const std::uint32_t sliceBegin =
-        strandSign == 'd' ? record.firstBase : genomeLength - record.firstBase - record.length;
-    ScanSlice(strand.substr(sliceBegin, record.length), record.firstBase, strandSign, minLength,
-              starts, stops, list);
+  for (const PieceType& piece : pieces) {
+    const std::string_view slice =
+        strandSign == 'd' ? WatsonSlice(strand, piece) : CrickSlice(strand, piece);
+    ScanSlice(slice, piece.firstBase, strandSign, minLength, starts, stops, list);
   }
   if (list.size() > maxOrfsWithoutWarning) {
     PrintLine(

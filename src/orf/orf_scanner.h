@@ -23,18 +23,24 @@ using CodonTableType = std::array<std::string_view, 3>;
 inline constexpr CodonTableType startCodon = {"atg", "gtg", "ttg"};
 inline constexpr CodonTableType stopCodon = {"taa", "tag", "tga"};
 
-// The first count entries of the table, the codons in use (count held to 0..3).
-std::span<const std::string_view> CodonsInUse(const CodonTableType& codons, std::int32_t count);
+// The codons a run uses: the first startType start codons and stopType stop codons.
+struct CodonsInUseType {
+  std::span<const std::string_view> starts;
+  std::span<const std::string_view> stops;
+};
+
+// startType and stopType as the settings count them (each held to 0..3).
+CodonsInUseType CodonsInUse(std::int32_t startType, std::int32_t stopType);
 
 // The ORF list: nodes in the order found, size() its count.
 using OrfListType = std::vector<OrfNode>;
 
-// The ORFs of at least minLength bases of one normalised strand, searched within each record
+// The ORFs of at least minLength bases of one normalised strand, searched within each piece
 // so that none runs across two. strandSign 'd' scans the Watson strand, 'c' the Crick strand
-// (whose record slices lie mirrored). Uses the start and stop codons in use by the settings.
-// Warns when the strand yields more than 199998 ORFs; the whole list is returned all the same.
+// (whose piece slices lie mirrored). Warns when the strand yields more than 199998 ORFs; the
+// whole list is returned all the same.
 OrfListType FindOrfWatson(std::string_view strand, char strandSign, std::uint32_t minLength,
-                          std::span<const RecordType> records);
+                          const CodonsInUseType& codons, std::span<const PieceType> pieces);
 
 // Releases the list's memory.
 void DeleteSingleLink(OrfListType& list);

@@ -6,8 +6,6 @@
 
 #include "output/result_file.h"
 #include "run/console.h"
-#include "run/program_mode.h"
-#include "run/settings.h"
 
 namespace halvex {
 
@@ -21,32 +19,32 @@ std::string Fixed(double value, int decimals) {
 
 // The settings lines, chosen alike for the file and the console; only the prefix differs,
 // and the file's single-strand line has one blank fewer.
-std::vector<std::string> SettingsLines(bool forFile) {
+std::vector<std::string> SettingsLines(const HeaderSettingsType& header, bool forFile) {
   const std::string prefix = forFile ? "#    " : "   ";
   std::vector<std::string> lines;
-  lines.push_back(prefix + "Minimum gene length: " + std::to_string(settings.geneMinLen) + " bp");
-  lines.push_back(prefix + "Maximum squared Euclid distance: " + Fixed(settings.maximumED, 2));
-  if (settings.singleStrand == 'Y') {
+  lines.push_back(prefix + "Minimum gene length: " + std::to_string(header.geneMinLen) + " bp");
+  lines.push_back(prefix + "Maximum squared Euclid distance: " + Fixed(header.maximumED, 2));
+  if (header.singleStrand) {
     lines.push_back(forFile ? "#   Single-stranded virus" : "   Single-stranded virus");
   } else {
     lines.push_back(prefix + "Double-stranded virus");
   }
-  if (settings.startType == 1) {
+  if (header.startType == 1) {
     lines.push_back(prefix + "Start codon: ATG");
-  } else if (settings.startType == 2) {
+  } else if (header.startType == 2) {
     lines.push_back(prefix + "Start codons: ATG and GTG");
   } else {
     lines.push_back(prefix + "Start codons: ATG, GTG and TTG");
   }
-  if (settings.mycoplasmaSign == 'N') {
+  if (!header.mycoplasma) {
     lines.push_back(prefix + "Stop codons: TAA, TAG and TGA");
   } else {
     lines.push_back(prefix + "Stop codons: TAA and TAG");
   }
-  if (settings.relocateStart == 'Y') {
+  if (header.relocated) {
     lines.push_back(prefix + "Translation start sites are relocated.");
   }
-  if (settings.seedYesNot == 'Y') {
+  if (header.seedProvided) {
     lines.push_back(prefix + "Training mode: seed ORF is provided by User.");
   } else {
     lines.push_back(prefix + "Training mode: self-training");
@@ -55,29 +53,28 @@ std::vector<std::string> SettingsLines(bool forFile) {
 }
 
 void WriteGff(std::span<const OrfType> genes, std::string_view outputPath,
-              std::span<const RecordType> records) {
+              std::span<const RecordType> records, const HeaderSettingsType& header) {
   std::ofstream out = CreateResultFile(outputPath);
   out << "##gff-version 3\n";
   out << "# Gene prediction results by HALVORNE system\n";
   out << "# Running parameters:\n";
-  for (const std::string& line : SettingsLines(true)) out << line << '\n';
+  for (const std::string& line : SettingsLines(header, true)) out << line << '\n';
   out << '\n';
   out << std::fixed << std::setprecision(3);
   for (const OrfType& gene : genes) {
-    const RecordType& record = RecordOf(records, gene.start);
-    out << EscapeSeqId(record.identifier) << "\tHALVORNE\tCDS\t" << gene.start - record.firstBase
-        << '\t' << gene.end - record.firstBase << '\t' << gene.zIndex
-        << (gene.strand == 'd' ? "\t+\t" : "\t-\t") << "0\t.\n";
+    const GenePlaceType place = PlaceInRecord(gene, records);
+    out << EscapeSeqId(place.record->identifier) << "\tHALVORNE\tCDS\t" << place.start << '\t'
+        << place.end << '\t' << gene.zIndex << (gene.strand == 'd' ? "\t+\t" : "\t-\t") << "0\t.\n";
   }
   CloseResultFile(out, outputPath);
-  PrintLine("Chromosome positions of predicted genes are saved in :");
-  PrintLine(std::setw(68), outputPath);
+  PrintSavedNotice("Chromosome positions of predicted genes are saved in :", outputPath);
 }
 
-void WriteTable(std::span<const OrfType> genes, std::span<const RecordType> records) {
+void WriteTable(std::span<const OrfType> genes, std::span<const RecordType> records,
+                const HeaderSettingsType& header) {
   PrintLine(dashLine);
   PrintLine("Running parameters:");
-  for (const std::string& line : SettingsLines(false)) PrintLine(line);
+  for (const std::string& line : SettingsLines(header, false)) PrintLine(line);
   PrintLine(dashLine);
   PrintLine();
   PrintLine(std::setw(4), "No", std::setw(13), "Start", std::setw(12), "Stop", std::setw(15),
@@ -85,26 +82,22 @@ void WriteTable(std::span<const OrfType> genes, std::span<const RecordType> reco
   PrintLine();
   std::uint32_t number = 0;
   for (const OrfType& gene : genes) {
-    const RecordType& record = RecordOf(records, gene.start);
-    PrintLine(std::setw(3), ++number, std::setw(13), gene.start - record.firstBase, std::setw(13),
-              gene.end - record.firstBase, std::setw(13), gene.strand == 'd' ? "+" : "-",
-              std::setw(13), GeneLength(gene), std::setw(13), Fixed(gene.zIndex, 5));
+    const GenePlaceType place = PlaceInRecord(gene, records);
+    PrintLine(std::setw(3), ++number, std::setw(13), place.start, std::setw(13), place.end,
+              std::setw(13), gene.strand == 'd' ? "+" : "-", std::setw(13), GeneLength(gene),
+              std::setw(13), Fixed(gene.zIndex, 5));
   }
 }
 
 }  // namespace
 
 void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath,
-                     std::span<const RecordType> records) {
-  OutGenePosition(genes, outputPath, records, WriterFlavour(PROGRAM_MODE));
-}
-
-void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath,
-                     std::span<const RecordType> records, FlavourType flavour) {
+                     std::span<const RecordType> records, FlavourType flavour,
+                     const HeaderSettingsType& header) {
   if (flavour == FlavourType::local) {
-    WriteGff(genes, outputPath, records);
+    WriteGff(genes, outputPath, records, header);
   } else if (flavour == FlavourType::web) {
-    WriteTable(genes, records);
+    WriteTable(genes, records, header);
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,14 +11,23 @@
 
 namespace halvex {
 
-// Writes the genes as GFF3 at outputPath (local flavour) or the settings and a table on the
-// console (web flavour). Positions and column 1 are those of each gene's record.
-void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath,
-                     std::span<const RecordType> records);
+// The run's settings as the header block and the web table's parameter lines report them.
+struct HeaderSettingsType {
+  std::uint32_t geneMinLen = 90;
+  double maximumED = 6.9;
+  bool singleStrand = false;
+  std::int32_t startType = 1;  // 1 ATG; 2 and GTG; 3 and TTG
+  bool mycoplasma = false;
+  bool relocated = false;
+  bool seedProvided = false;
+};
 
-// The same in the given flavour; FlavourType::none writes nothing.
+// Writes the genes as GFF3 at outputPath (local flavour) or the settings and a table on the
+// console (web flavour); FlavourType::none writes nothing. Positions and column 1 are those of
+// each gene's record.
 void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath,
-                     std::span<const RecordType> records, FlavourType flavour);
+                     std::span<const RecordType> records, FlavourType flavour,
+                     const HeaderSettingsType& header);
 
 // Column 1 as written: '%' and control characters percent-escaped.
 std::string EscapeSeqId(std::string_view identifier);

@@ -14,12 +14,9 @@ namespace halvex {
 // Crick otherwise), whose length is L.
 const char* getGeneSequence(const OrfType& gene, const char* strand, std::uint32_t L);
 
-// Writes "gene_na.txt" (local flavour) or the same text on the console (web flavour).
-// Genomes of several records name the record in each header, with positions within it.
-void OutGeneSeq(std::span<const OrfType> genes, std::string_view watson, std::string_view crick,
-                std::span<const RecordType> records);
-
-// The same in the given flavour; FlavourType::none writes nothing.
+// Writes "gene_na.txt" (local flavour) or the same text on the console (web flavour);
+// FlavourType::none writes nothing. Genomes of several records name the record in each
+// header, with positions within it.
 void OutGeneSeq(std::span<const OrfType> genes, std::string_view watson, std::string_view crick,
                 std::span<const RecordType> records, FlavourType flavour);
 

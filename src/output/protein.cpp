@@ -1,29 +1,15 @@
 #include "output/protein.h"
 
-#include <array>
 #include <cstdint>
-#include <iomanip>
 #include <string>
 
-#include "output/gene_sequence.h"
 #include "output/result_file.h"
-#include "run/console.h"
-#include "run/program_mode.h"
-#include "run/settings.h"
 
 namespace halvex {
 
 namespace {
 
 constexpr std::string_view proteinFileName = "protein_aa.txt";
-
-// The mycoplasma code reads TGA as tryptophan; a table of its own leaves Table untouched.
-constexpr std::array<char, 64> mycoplasmaTable = [] {
-  std::array<char, 64> table{};
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = Table[i];
-  table[14] = 'W';
-  return table;
-}();
 
 // t, c, a, g as 0 to 3; -1 for any other letter.
 int BaseValue(char base) {
@@ -47,8 +33,8 @@ int BaseValue(char base) {
 
 void WriteProteinRecords(const ResultSinkType& sink, std::span<const OrfType> genes,
                          std::string_view watson, std::string_view crick,
-                         std::span<const RecordType> records, std::string_view title) {
-  const auto genomeLength = static_cast<std::uint32_t>(watson.size());
+                         std::span<const RecordType> records, std::string_view table,
+                         std::string_view title) {
   WriteTitle(sink, title);
   std::uint32_t number = 0;
   std::string protein;
@@ -58,12 +44,11 @@ void WriteProteinRecords(const ResultSinkType& sink, std::span<const OrfType> ge
                                GeneLocation(gene, records) + ", " + std::to_string(length / 3 - 1) +
                                " aa";
     WriteResultLine(sink, header);
-    const char* strand = gene.strand == 'd' ? watson.data() : crick.data();
-    const char* bases = getGeneSequence(gene, strand, genomeLength);
+    const std::string_view bases = GeneBases(gene, watson, crick);
     // The stop codon, the gene's last, is left out.
     protein.clear();
     for (std::uint32_t offset = 0; offset + 4 < length; offset += 3) {
-      protein += Translate(bases + offset);
+      protein += Translate(bases.data() + offset, table);
     }
     WriteWrapped(sink, protein);
   }
@@ -71,7 +56,7 @@ void WriteProteinRecords(const ResultSinkType& sink, std::span<const OrfType> ge
 
 }  // namespace
 
-char Translate(const char* codon) {
+char Translate(const char* codon, std::string_view table) {
   const int b1 = BaseValue(codon[0]);
   if (b1 < 0) return 'X';
   const int b2 = BaseValue(codon[1]);
@@ -79,26 +64,22 @@ char Translate(const char* codon) {
   const int b3 = BaseValue(codon[2]);
   if (b3 < 0) return 'X';
   const auto index = static_cast<std::size_t>(16 * b1 + 4 * b2 + b3);
-  return settings.mycoplasmaSign == 'Y' ? mycoplasmaTable[index] : Table[index];
+  return table[index];
 }
 
 void OutProteinSeq(std::span<const OrfType> genes, std::string_view watson, std::string_view crick,
-                   std::span<const RecordType> records) {
-  OutProteinSeq(genes, watson, crick, records, WriterFlavour(PROGRAM_MODE));
-}
-
-void OutProteinSeq(std::span<const OrfType> genes, std::string_view watson, std::string_view crick,
-                   std::span<const RecordType> records, FlavourType flavour) {
+                   std::span<const RecordType> records, FlavourType flavour,
+                   std::string_view table) {
   if (flavour == FlavourType::web) {
-    WriteProteinRecords({}, genes, watson, crick, records,
+    WriteProteinRecords({}, genes, watson, crick, records, table,
                         "PROTEIN TRANSLATIONS OF PREDICTED GENES");
   } else if (flavour == FlavourType::local) {
     std::ofstream out = CreateResultFile(proteinFileName);
-    WriteProteinRecords({.file = &out}, genes, watson, crick, records,
+    WriteProteinRecords({.file = &out}, genes, watson, crick, records, table,
                         "PROTEIN TRANSLATIONS OF PREDICTED GENES ");
     CloseResultFile(out, proteinFileName);
-    PrintLine("Traslated amino acid sequences of predicted genes are saved in :");
-    PrintLine(std::setw(68), proteinFileName);
+    PrintSavedNotice("Traslated amino acid sequences of predicted genes are saved in :",
+                     proteinFileName);
   }
 }
 

@@ -15,17 +15,26 @@ inline constexpr std::string_view Table =
     "FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG";
 static_assert(Table.size() == 64);
 
-// The amino acid of the three bases at codon ('X' when one is not a, c, g or t in either
-// case); TGA reads 'W' with -m.
-char Translate(const char* codon);
+// The mycoplasma code (-m): Table with TGA (14) read as tryptophan.
+inline constexpr std::string_view mycoplasmaTable =
+    "FFLLSSSSYY**CCWWLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG";
+static_assert(mycoplasmaTable.substr(0, 14) == Table.substr(0, 14) && mycoplasmaTable[14] == 'W' &&
+              mycoplasmaTable.substr(15) == Table.substr(15));
 
-// Writes "protein_aa.txt" (local flavour) or the same text on the console (web flavour).
-// Genomes of several records name the record in each header, with positions within it.
-void OutProteinSeq(std::span<const OrfType> genes, std::string_view watson, std::string_view crick,
-                   std::span<const RecordType> records);
+// The table of the run: mycoplasmaTable with -m, else Table.
+constexpr std::string_view GeneticCode(bool mycoplasma) {
+  return mycoplasma ? mycoplasmaTable : Table;
+}
 
-// The same in the given flavour; FlavourType::none writes nothing.
+// The amino acid of the three bases at codon by the table ('X' when one is not a, c, g or t
+// in either case).
+char Translate(const char* codon, std::string_view table);
+
+// Writes "protein_aa.txt" (local flavour) or the same text on the console (web flavour);
+// FlavourType::none writes nothing. Genomes of several records name the record in each
+// header, with positions within it.
 void OutProteinSeq(std::span<const OrfType> genes, std::string_view watson, std::string_view crick,
-                   std::span<const RecordType> records, FlavourType flavour);
+                   std::span<const RecordType> records, FlavourType flavour,
+                   std::string_view table);
 
 }  // namespace halvex

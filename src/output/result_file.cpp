@@ -1,6 +1,7 @@
 #include "output/result_file.h"
 
 #include <cstddef>
+#include <iomanip>
 #include <string>
 
 #include "run/console.h"
@@ -29,6 +30,11 @@ void CloseResultFile(std::ofstream& out, std::string_view path) {
   }
 }
 
+void PrintSavedNotice(std::string_view title, std::string_view path) {
+  PrintLine(title);
+  PrintLine(std::setw(68), path);
+}
+
 void WriteResultLine(const ResultSinkType& sink, std::string_view line) {
   if (sink.file != nullptr) {
     *sink.file << line << '\n';
@@ -44,11 +50,17 @@ void WriteTitle(const ResultSinkType& sink, std::string_view title) {
   WriteResultLine(sink, "");
 }
 
-std::string GeneLocation(const OrfType& gene, std::span<const RecordType> records) {
+GenePlaceType PlaceInRecord(const OrfType& gene, std::span<const RecordType> records) {
   const RecordType& record = RecordOf(records, gene.start);
-  std::string location = records.size() > 1 ? record.identifier + ":" : "";
-  return location + std::to_string(gene.start - record.firstBase) + ".." +
-         std::to_string(gene.end - record.firstBase);
+  return {.record = &record,
+          .start = gene.start - record.firstBase,
+          .end = gene.end - record.firstBase};
+}
+
+std::string GeneLocation(const OrfType& gene, std::span<const RecordType> records) {
+  const GenePlaceType place = PlaceInRecord(gene, records);
+  const std::string location = records.size() > 1 ? place.record->identifier + ":" : "";
+  return location + std::to_string(place.start) + ".." + std::to_string(place.end);
 }
 
 void WriteWrapped(const ResultSinkType& sink, std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <span>
 #include <string>
@@ -22,6 +23,9 @@ std::ofstream CreateResultFile(std::string_view path);
 // which is where a full disk shows.
 void CloseResultFile(std::ofstream& out, std::string_view path);
 
+// Prints a result file's notice: its title line, then the path right-aligned in 68 columns.
+void PrintSavedNotice(std::string_view title, std::string_view path);
+
 // Where a writer's lines go: the open result file in the local flavour, else the console.
 struct ResultSinkType {
   std::ofstream* file = nullptr;
@@ -32,6 +36,15 @@ void WriteResultLine(const ResultSinkType& sink, std::string_view line);
 
 // The lines that open a sequence file: an empty line, the dashes, the title, an empty line.
 void WriteTitle(const ResultSinkType& sink, std::string_view title);
+
+// A gene as its record sees it: the record, and the 1-based positions within it.
+struct GenePlaceType {
+  const RecordType* record = nullptr;
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+};
+
+GenePlaceType PlaceInRecord(const OrfType& gene, std::span<const RecordType> records);
 
 // The gene's place in a record header: "start..end" within its record, and for a genome of
 // several records "identifier:start..end".

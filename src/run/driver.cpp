@@ -15,7 +15,6 @@
 #include "overlap/threshold_sets.h"
 #include "run/console.h"
 #include "run/fatal.h"
-#include "run/program_mode.h"
 #include "run/settings.h"
 #include "score/z_index.h"
 #include "sequence/genome_reader.h"
@@ -43,7 +42,17 @@ int TooFewPaths(int argc, char* argv[]) {
   return exitFailure;
 }
 
-int Run(int argc, char* argv[]) {
+HeaderSettingsType HeaderSettings(const RunSettingsType& run) {
+  return {.geneMinLen = run.geneMinLen,
+          .maximumED = run.maximumED,
+          .singleStrand = run.singleStrand == 'Y',
+          .startType = run.startType,
+          .mycoplasma = run.mycoplasmaSign == 'Y',
+          .relocated = run.relocateStart == 'Y',
+          .seedProvided = run.seedYesNot == 'Y'};
+}
+
+int Run(int argc, char* argv[], std::string_view programMode) {
   if (argc < 3) return TooFewPaths(argc, argv);
   if (check_options(argc, argv) < 0) return exitFailure;
   const std::string genomePath = argv[1];
@@ -51,18 +60,23 @@ int Run(int argc, char* argv[]) {
   if (genomePath == "-" && settings.seedYesNot == 'Y' && settings.seedFile == "-") {
     throw FatalError("\nERROR!!! Standard input can't be both the genome and the seed file.");
   }
-  PrintBanner(PROGRAM_MODE);
+  const std::optional<std::string_view> seedFile =
+      settings.seedYesNot == 'Y' ? std::optional(settings.seedFile) : std::nullopt;
+  const CodonsInUseType codons = CodonsInUse(settings.startType, settings.stopType);
+  const FlavourType flavour = WriterFlavour(programMode);
+  PrintBanner(programMode);
 
-  const std::uint32_t L = CheckSeqLen(genomePath, 1);
-  if (L == 0) throw FatalError("\nERROR!!! Can't open the genome data file: '" + genomePath + "'.");
-  if (settings.seedYesNot == 'Y' && CheckSeqLen(settings.seedFile, 2) == 0) {
-    throw FatalError("\nERROR!!! Can't open the file contiaining seed ORFs sequence.");
+  // A file without bases reads as one that can't be opened.
+  const std::uint32_t L = CheckSeqLen(genomePath, genomeFileMode);
+  if (L == 0) throw FatalError(OpenFailure(genomePath, genomeFileMode));
+  if (seedFile && CheckSeqLen(*seedFile, seedFileMode) == 0) {
+    throw FatalError(OpenFailure(*seedFile, seedFileMode));
   }
 
   std::string watson(L, '\0');
-  std::optional<std::string> identifier;
   std::vector<RecordType> records;
-  const double gcFraction = ReadSeq(genomePath, watson, identifier, &records, 1);
+  const double gcFraction = ReadSeq(genomePath, watson, &records, genomeFileMode);
+  const std::vector<PieceType> pieces = RecordPieces(records);
   std::string crick = CrickStrand(watson);
   NormaliseStrand(watson);
   NormaliseStrand(crick);
@@ -71,10 +85,10 @@ int Run(int argc, char* argv[]) {
   std::cout << std::setprecision(4);
   PrintLine("The GC content of the genome:", std::setw(38), 100 * gcFraction, "%");
 
-  OrfListType watsonList = FindOrfWatson(watson, 'd', settings.geneMinLen, records);
+  OrfListType watsonList = FindOrfWatson(watson, 'd', settings.geneMinLen, codons, pieces);
   OrfListType crickList;
   if (settings.singleStrand == 'N') {
-    crickList = FindOrfWatson(crick, 'c', settings.geneMinLen, records);
+    crickList = FindOrfWatson(crick, 'c', settings.geneMinLen, codons, pieces);
   }
   const auto candidateCount = static_cast<std::uint32_t>(watsonList.size() + crickList.size());
   PrintLine("The number of ORFs longer than ", std::setw(5), settings.geneMinLen,
@@ -84,7 +98,7 @@ int Run(int argc, char* argv[]) {
   std::vector<OrfType> candidates = BuildCandidateTable(watsonList, crickList);
   std::uint32_t seedLength = 0;
   const OrfType seed = PickSeedORF(candidates, seedLength);
-  const ZCurveType seedVector = MakeSeedVector(seed, seedLength, watson, crick);
+  const ZCurveType seedVector = MakeSeedVector(seed, seedLength, watson, crick, seedFile);
   if (!SeedLengthTest(seedVector, seedLength)) throw FatalError(noGenesNote);
   std::vector<OrfType> genes =
       ScoreCandidates(candidates, watson, crick, seedVector, settings.maximumED);
@@ -97,21 +111,26 @@ int Run(int argc, char* argv[]) {
   genes.resize(count);
   genes.shrink_to_fit();
 
-  if (!genes.empty()) RelocateStartSites(genes, watson, crick, records);
+  if (!genes.empty()) {
+    RelocateStartSites(genes, watson, crick, pieces, codons, settings.relocateStart == 'Y');
+  }
   PrintLine("The number of genes longer than ", std::setw(5), settings.geneMinLen,
             " bp recognized by halvex:", std::setw(6), genes.size());
 
-  OutGenePosition(genes, outputPath, records);
-  if (settings.outNaSequence == 'Y') OutGeneSeq(genes, watson, crick, records);
-  if (settings.outAaSequence == 'Y') OutProteinSeq(genes, watson, crick, records);
+  OutGenePosition(genes, outputPath, records, flavour, HeaderSettings(settings));
+  if (settings.outNaSequence == 'Y') OutGeneSeq(genes, watson, crick, records, flavour);
+  if (settings.outAaSequence == 'Y') {
+    OutProteinSeq(genes, watson, crick, records, flavour,
+                  GeneticCode(settings.mycoplasmaSign == 'Y'));
+  }
   return 0;
 }
 
 }  // namespace
 
-int RunMain(int argc, char* argv[]) {
+int RunMain(int argc, char* argv[], std::string_view programMode) {
   try {
-    return Run(argc, argv);
+    return Run(argc, argv, programMode);
   } catch (const FatalError& e) {
     PrintLine(e.what());
   } catch (const std::bad_alloc&) {

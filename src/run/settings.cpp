@@ -30,6 +30,8 @@ std::uint32_t ReadUnsigned(const char* text) {
 }  // namespace
 
 int check_options(int argc, char* argv[]) {
+  // Every command line starts from the defaults, also when one process reads several.
+  settings = {};
   bool errorMark = false;
   for (int index = 3; index < argc; ++index) {
     const char* argument = argv[index];

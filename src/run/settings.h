@@ -22,8 +22,8 @@ struct RunSettingsType {
 
 extern RunSettingsType settings;
 
-// Parses the options from argv[3] on into settings. Returns 0 to go on, -1 when the last
-// option handled left its error mark set. An unrecognised argument throws FatalError.
+// Parses the options from argv[3] on into settings, from the defaults. Returns 0 to go on, -1 when
+// the last option handled left its error mark set. An unrecognised argument throws FatalError.
 int check_options(int argc, char* argv[]);
 
 // The usage text, for too few paths (and for -h).

@@ -1,33 +1,27 @@
 #include "score/z_index.h"
 
 #include <cmath>
-#include <optional>
 #include <string>
 
 #include "run/fatal.h"
-#include "run/settings.h"
 #include "sequence/genome_reader.h"
 
 namespace halvex {
 
 ZCurveType MakeSeedVector(const OrfType& seed, std::uint32_t& seedLength, std::string_view watson,
-                          std::string_view crick) {
+                          std::string_view crick, std::optional<std::string_view> seedFile) {
   ZCurveType seedVector{};
-  if (settings.seedYesNot != 'Y') {
+  if (!seedFile) {
     seedLength = GeneLength(seed);
     XyzValue(GeneBases(seed, watson, crick), seedVector);
     return seedVector;
   }
   // The seed file is counted again: its length now is the one that belongs to the vector.
-  seedLength = CheckSeqLen(settings.seedFile, 2);
-  if (seedLength == 0) {
-    throw FatalError("\nERROR!!! The file '" + std::string(settings.seedFile) +
-                     "' changed while it was being read.");
-  }
+  seedLength = CheckSeqLen(*seedFile, seedFileMode);
+  if (seedLength == 0) throw FatalError(ChangedWhileRead(*seedFile));
   // Used as read, without the Filter pass the genome strands get.
   std::string sequence(seedLength, 'n');
-  std::optional<std::string> identifier;
-  ReadSeq(settings.seedFile, sequence, identifier, nullptr, 2);
+  ReadSeq(*seedFile, sequence, nullptr, seedFileMode);
   XyzValue(sequence, seedVector);
   return seedVector;
 }

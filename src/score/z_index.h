@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -10,10 +11,10 @@
 
 namespace halvex {
 
-// The seed vector: of the seed ORF's bases, or with a seed file (-t) of that file's bases,
+// The seed vector: of the seed ORF's bases, or, given a seed file (-t), of that file's bases,
 // counted and read again. seedLength is set to the length that belongs to it.
 ZCurveType MakeSeedVector(const OrfType& seed, std::uint32_t& seedLength, std::string_view watson,
-                          std::string_view crick);
+                          std::string_view crick, std::optional<std::string_view> seedFile);
 
 // Whether the seed is long enough to train on.
 bool SeedLengthTest(const ZCurveType& seedVector, std::uint32_t seedLength);

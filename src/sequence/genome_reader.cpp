@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -267,12 +268,6 @@ struct SequenceStoreType {
   }
 };
 
-std::string OpenFailure(std::string_view path, std::uint32_t mode) {
-  if (mode == 1) return "\nERROR!!! Can't open the genome data file: '" + std::string(path) + "'.";
-  if (mode == 2) return "\nERROR!!! Can't open the file contiaining seed ORFs sequence.";
-  return "";  // printed as the empty line alone
-}
-
 // Names by the header lines; a record without one is named after the file.
 std::vector<RecordType> NamedRecords(std::string_view path, SequenceStoreType& store) {
   std::vector<RecordType> records;
@@ -313,6 +308,18 @@ void PrintReplacements(const std::vector<ReplacementType>& replacements) {
 
 }  // namespace
 
+std::string OpenFailure(std::string_view path, std::uint32_t mode) {
+  if (mode == genomeFileMode) {
+    return "\nERROR!!! Can't open the genome data file: '" + std::string(path) + "'.";
+  }
+  if (mode == seedFileMode) return "\nERROR!!! Can't open the file contiaining seed ORFs sequence.";
+  return "";  // printed as the empty line alone
+}
+
+std::string ChangedWhileRead(std::string_view path) {
+  return "\nERROR!!! The file '" + std::string(path) + "' changed while it was being read.";
+}
+
 std::uint32_t CheckSeqLen(std::string_view fileName, std::uint32_t mode) {
   BaseCountType bases;
   TextScanner scanner(bases, false, false);
@@ -330,19 +337,16 @@ std::uint32_t CheckSeqLen(std::string_view fileName, std::uint32_t mode) {
 }
 
 double ReadSeq(std::string_view fileName, std::span<char> sequence,
-               std::optional<std::string>& identifier, std::vector<RecordType>* records,
-               std::uint32_t mode) {
+               std::vector<RecordType>* records, std::uint32_t mode) {
   SequenceStoreType store{.sequence = sequence};
-  TextScanner scanner(store, true, records != nullptr);
+  TextScanner scanner(store, records != nullptr, records != nullptr);
   ForEachTextBlock(fileName, OpenFailure(fileName, mode),
                    [&scanner](std::string_view block) { scanner.Scan(block); });
   scanner.Finish();
-  if (store.topIdentifier) identifier = store.topIdentifier;
 
   // Nothing may be computed from a buffer that the file no longer fills.
   if (store.stored < sequence.size()) {
-    throw FatalError("\nERROR!!! The file '" + std::string(fileName) +
-                     "' changed while it was being read.");
+    throw FatalError(ChangedWhileRead(fileName));
   }
   const std::size_t recordCount = 1 + store.laterRecords.size();
   if (records != nullptr) {

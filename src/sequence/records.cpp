@@ -32,7 +32,8 @@ std::vector<PieceType> RecordPieces(std::span<const RecordType> records) {
   std::vector<PieceType> pieces;
   pieces.reserve(records.size());
   for (const RecordType& record : records) {
-    if (record.length > 0) pieces.push_back({.firstBase = record.firstBase, .length = record.length});
+    if (record.length > 0)
+      pieces.push_back({.firstBase = record.firstBase, .length = record.length});
   }
   return pieces;
 }

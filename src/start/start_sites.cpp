@@ -4,9 +4,6 @@
 #include <array>
 #include <cstddef>
 
-#include "orf/orf_scanner.h"
-#include "run/settings.h"
-
 namespace halvex {
 
 namespace {
@@ -88,9 +85,7 @@ double LineFit(std::span<const std::int32_t> values) {
 }
 
 std::vector<geneStartType> FindPossibleStart(std::string_view strand, std::uint32_t start,
-                                             std::uint32_t end) {
-  const auto starts = CodonsInUse(startCodon, settings.startType);
-  const auto stops = CodonsInUse(stopCodon, settings.stopType);
+                                             std::uint32_t end, const CodonsInUseType& codons) {
   const double limit = 0.7 * static_cast<double>(end - start + 1);
   const std::size_t length = strand.size();
   std::vector<geneStartType> candidates;
@@ -98,8 +93,8 @@ std::vector<geneStartType> FindPossibleStart(std::string_view strand, std::uint3
   while (true) {
     const std::uint32_t position = start + offset;
     const std::string_view codon = strand.substr(position - 1, 3);
-    if (IsOneOf(codon, stops)) break;
-    if (IsOneOf(codon, starts)) {
+    if (IsOneOf(codon, codons.stops)) break;
+    if (IsOneOf(codon, codons.starts)) {
       double slope = 0.0;
       // A window that begins at the strand's first base does not count as fitting.
       if (position >= 38 && position + 20 <= length) {
@@ -125,28 +120,23 @@ std::uint32_t PredictRealStart(std::span<const geneStartType> candidates) {
 }
 
 void RelocateStartSites(std::span<OrfType> table, std::string_view watson, std::string_view crick,
-                        std::span<const RecordType> records) {
-  const std::uint32_t genomeLength = static_cast<std::uint32_t>(watson.size());
+                        std::span<const PieceType> pieces, const CodonsInUseType& codons,
+                        bool relocate) {
   for (OrfType& gene : table) {
-    const RecordType& record = RecordOf(records, gene.start);
-    const std::uint32_t firstBase = record.firstBase;
-    const std::uint32_t length = record.length;
-    // Positions are local to the record's slice, so that no window reaches into a neighbour.
-    const std::uint32_t localStart = gene.start - firstBase;
-    const std::uint32_t localEnd = gene.end - firstBase;
+    const PieceType& piece = PieceOf(pieces, gene.start);
+    // Positions are local to the piece's slice, so that no window reaches into a neighbour.
+    const std::uint32_t localStart = gene.start - piece.firstBase;
+    const std::uint32_t localEnd = gene.end - piece.firstBase;
+    // The gene's own start codon is always a candidate, so the list is never empty.
     if (gene.strand == 'd') {
-      const std::string_view slice = watson.substr(firstBase, length);
-      const std::vector<geneStartType> candidates = FindPossibleStart(slice, localStart, localEnd);
-      const std::uint32_t chosen = PredictRealStart(candidates);
-      if (settings.relocateStart == 'Y' && !candidates.empty()) gene.start = firstBase + chosen;
+      const std::uint32_t chosen = PredictRealStart(
+          FindPossibleStart(WatsonSlice(watson, piece), localStart, localEnd, codons));
+      if (relocate) gene.start = piece.firstBase + chosen;
     } else {
-      const std::string_view slice = crick.substr(genomeLength - firstBase - length, length);
-      const std::vector<geneStartType> candidates =
-          FindPossibleStart(slice, length + 1 - localEnd, length + 1 - localStart);
-      const std::uint32_t chosen = PredictRealStart(candidates);
-      if (settings.relocateStart == 'Y' && !candidates.empty()) {
-        gene.end = firstBase + (length + 1 - chosen);
-      }
+      const std::uint32_t mirrored = piece.length + 1;
+      const std::uint32_t chosen = PredictRealStart(FindPossibleStart(
+          CrickSlice(crick, piece), mirrored - localEnd, mirrored - localStart, codons));
+      if (relocate) gene.end = piece.firstBase + (mirrored - chosen);
     }
   }
 }

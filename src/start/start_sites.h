@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orf/candidate_table.h"
+#include "orf/orf_scanner.h"
 #include "sequence/records.h"
 
 namespace halvex {
@@ -28,17 +29,19 @@ void CumulativeCurve(std::string_view sequence, std::uint32_t from, std::uint32_
 double LineFit(std::span<const std::int32_t> values);
 
 // The in-frame start codons from the gene's own one through the first 70 % of the gene, at most
-// maxStartCandidates, up to an in-frame stop codon. strand is the gene's strand (its record's
+// maxStartCandidates, up to an in-frame stop codon. strand is the gene's strand (its piece's
 // slice), start and end the gene's 1-based first and last base on it.
 std::vector<geneStartType> FindPossibleStart(std::string_view strand, std::uint32_t start,
-                                             std::uint32_t end);
+                                             std::uint32_t end, const CodonsInUseType& codons);
 
 // The position of the last candidate whose slope beat the best so far by more than 0.2 (the
 // first candidate when none did); 0 for an empty list.
 std::uint32_t PredictRealStart(std::span<const geneStartType> candidates);
 
-// Runs the search for every gene, within the gene's record; moves the starts only with -r.
+// Runs the search for every gene, within the gene's piece; moves the starts only when relocate
+// is set.
 void RelocateStartSites(std::span<OrfType> table, std::string_view watson, std::string_view crick,
-                        std::span<const RecordType> records);
+                        std::span<const PieceType> pieces, const CodonsInUseType& codons,
+                        bool relocate);
 
 }  // namespace halvex

@@ -198,7 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   argv.push_back(nullptr);
   const int argc = static_cast<int>(arguments.size());
 
-  settings = {};
   std::ostringstream console;
   std::streambuf* const discard = std::cout.rdbuf(console.rdbuf());
   int result = 0;

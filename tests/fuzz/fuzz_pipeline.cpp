@@ -80,11 +80,10 @@ bool OneOf(std::string_view codon, std::string_view set, std::int32_t inUse) {
 // The genome as the run read it, with the settings that the run parsed still in force.
 void CheckGeneLines() {
   const std::string path(genomePath);
-  const std::uint32_t length = CheckSeqLen(path, 1);
+  const std::uint32_t length = CheckSeqLen(path, genomeFileMode);
   std::string watson(length, '\0');
-  std::optional<std::string> identifier;
   std::vector<RecordType> records;
-  ReadSeq(path, watson, identifier, &records, 1);
+  ReadSeq(path, watson, &records, genomeFileMode);
   const std::string crick = Complemented(watson);
   NormaliseStrand(watson);
 
@@ -150,8 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const InScratchDirectory scratch;
   fuzz_support::WriteBytes(std::string(genomePath), data + 1, size - 1);
   std::filesystem::remove(std::string(outputPath));
-  settings = {};
-  const int status = RunMain(static_cast<int>(arguments.size()), argv.data());
+  const int status = RunMain(static_cast<int>(arguments.size()), argv.data(), "Local");
   Require(status == 0 || status == exitFailure, "a run ends with 0 or -1");
   if (status == 0) CheckGeneLines();
   return 0;

@@ -29,8 +29,6 @@ constexpr std::string_view whiteSpace = " \t\r\v\f";
 constexpr std::string_view storedBases = "acgtbdhkmnrsvwy";
 constexpr std::string_view nonStandardLetters = "efijlopquxz";
 constexpr std::size_t maxReplacements = 10000;
-// Left untouched by a file without a top header line.
-constexpr std::string_view untouched = "\x01untouched";
 
 constexpr std::string_view duplicatePrefix =
     "\nERROR!!! The genome file holds two sequence records named '";
@@ -200,14 +198,6 @@ void CheckGcFraction(double gc, const TextModelType& model) {
   Require(gc == expected, "the GC fraction counts g and c over every stored base");
 }
 
-void CheckIdentifier(const std::optional<std::string>& identifier, const TextModelType& model) {
-  if (model.topIdentifier) {
-    Require(identifier == model.topIdentifier, "the identifier comes from the last top header");
-  } else {
-    Require(identifier == untouched, "without a top header the identifier is left untouched");
-  }
-}
-
 struct GenomeReadType {
   bool counted = false;
   std::optional<std::string> bases;  // when the reading pass came through
@@ -229,12 +219,11 @@ GenomeReadType ReadAsGenome(const std::string& path, const TextModelType* model)
   Require(length == model->bases.size(), "the count is the number of letters");
 
   std::string watson(length, '\0');
-  std::optional<std::string> identifier{std::string(untouched)};
   std::vector<RecordType> records;
   const std::vector<std::string> names = ExpectedNames(*model);
   const bool tooMany = model->replacements > maxReplacements;
   try {
-    const double gc = ReadSeq(path, watson, identifier, &records, 1);
+    const double gc = ReadSeq(path, watson, &records, genomeFileMode);
     Require(!tooMany, "too many replacements end the run");
     Require(!HasDuplicates(names), "two records of one name end the run");
     Require(watson == model->bases, "the bases are stored as the model stores them");
@@ -245,7 +234,6 @@ GenomeReadType ReadAsGenome(const std::string& path, const TextModelType* model)
               "a record begins at the base after its header line");
     }
     CheckGcFraction(gc, *model);
-    CheckIdentifier(identifier, *model);
   } catch (const FatalError& e) {
     const std::string_view what = e.what();
     Require(
@@ -271,14 +259,12 @@ void ReadAsSeed(const std::string& path, const TextModelType* model, const Genom
           "a file that the genome read could not count fails again");
   Require(length == model->bases.size(), "both modes count alike");
   std::string seed(length, '\0');
-  std::optional<std::string> identifier{std::string(untouched)};
   const bool tooMany = model->replacements > maxReplacements;
   try {
-    const double gc = ReadSeq(path, seed, identifier, nullptr, 2);
+    const double gc = ReadSeq(path, seed, nullptr, seedFileMode);
     Require(!tooMany, "too many replacements end the seed read");
     Require(seed == model->bases, "the seed read stores the model's bases");
     CheckGcFraction(gc, *model);
-    CheckIdentifier(identifier, *model);
   } catch (const FatalError& e) {
     Require(tooMany && std::string_view(e.what()) == tooManyNote,
             "the seed read fails only on too many replacements");
