@@ -326,8 +326,8 @@ TEST(OutGenePosition, NoneFlavourWritesNothing) {
   const fs::path dir = FreshDirectory();
   CoutCapture capture;
   OutGenePosition({}, (dir / "out.gff3").string(), {}, FlavourType::none, {});
-  OutGeneSeq({}, "", "", {}, FlavourType::none);
-  OutProteinSeq({}, "", "", {}, FlavourType::none, Table);
+  OutGeneSeq({}, "", {}, FlavourType::none);
+  OutProteinSeq({}, "", {}, FlavourType::none, Table);
   EXPECT_EQ(capture.Text(), "");
   EXPECT_TRUE(fs::is_empty(dir));
 }
@@ -356,7 +356,7 @@ TEST(OutGeneSeq, SeventyBasesALine) {
   const fs::path dir = FreshDirectory();
   InDirectory in(dir);
   CoutCapture capture;
-  OutGeneSeq(g.genes, g.watson, g.crick, OneRecord(g.watson), FlavourType::local);
+  OutGeneSeq(g.genes, g.watson, OneRecord(g.watson), FlavourType::local);
   const std::string text = ReadFile(dir / "gene_na.txt");
   EXPECT_EQ(text, GeneFileText(g));
   // The Crick gene's first base pairs with Watson's end, its last with Watson's start.
@@ -373,7 +373,7 @@ TEST(OutGeneSeq, EmptyTableReplacesAnEarlierFile) {
   testing_support::WriteFile(dir / "gene_na.txt",
                              "an earlier run's genes, longer than the new file\n");
   CoutCapture capture;
-  OutGeneSeq({}, "acgt", "acgt", OneRecord("acgt"), FlavourType::local);
+  OutGeneSeq({}, "acgt", OneRecord("acgt"), FlavourType::local);
   EXPECT_EQ(ReadFile(dir / "gene_na.txt"), "\n" + dashes + "\nPREDICTED GENES\n\n");
   EXPECT_EQ(capture.Text(), "Nuclotide acid sequences of predicted genes are saved in :\n" +
                                 std::string(57, ' ') + "gene_na.txt\n");
@@ -384,7 +384,7 @@ TEST(OutGeneSeq, WebFlavourWritesTheSameTextOnTheConsole) {
   const fs::path dir = FreshDirectory();
   InDirectory in(dir);
   CoutCapture capture;
-  OutGeneSeq(g.genes, g.watson, g.crick, OneRecord(g.watson), FlavourType::web);
+  OutGeneSeq(g.genes, g.watson, OneRecord(g.watson), FlavourType::web);
   EXPECT_EQ(capture.Text(), GeneFileText(g));
   EXPECT_TRUE(fs::is_empty(dir));
 }
@@ -408,7 +408,7 @@ TEST(OutGeneSeq, RecordNamesAndPositions) {
   const fs::path dir = FreshDirectory();
   InDirectory in(dir);
   CoutCapture capture;
-  OutGeneSeq(g.genes, g.watson, g.crick, g.records, FlavourType::local);
+  OutGeneSeq(g.genes, g.watson, g.records, FlavourType::local);
   EXPECT_EQ(ReadFile(dir / "gene_na.txt"),
             "\n" + dashes + "\nPREDICTED GENES\n\n" + ">Potential gene 1:seg%A:11..100, 90 bp\n" +
                 Lines(std::string_view(g.crick).substr(900), {70, 20}) +
@@ -422,14 +422,14 @@ TEST(OutGeneSeq, FailuresAreReported) {
     const fs::path dir = FreshDirectory("directory");
     InDirectory in(dir);
     fs::create_directory("gene_na.txt");
-    EXPECT_EQ(FatalText([] { OutGeneSeq({}, "", "", {}, FlavourType::local); }),
+    EXPECT_EQ(FatalText([] { OutGeneSeq({}, "", {}, FlavourType::local); }),
               "\nERROR!!! Can't create the result file 'gene_na.txt'.");
   }
   {
     const fs::path dir = FreshDirectory("full");
     InDirectory in(dir);
     fs::create_symlink("/dev/full", "gene_na.txt");
-    EXPECT_EQ(FatalText([] { OutGeneSeq({}, "", "", {}, FlavourType::local); }),
+    EXPECT_EQ(FatalText([] { OutGeneSeq({}, "", {}, FlavourType::local); }),
               "\nERROR!!! Can't write the result file 'gene_na.txt'.");
   }
   EXPECT_EQ(capture.Text(), "");
@@ -441,7 +441,7 @@ TEST(OutGeneSeq, UnwritableDirectoryIsReported) {
   InDirectory in(dir);
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
   CoutCapture capture;
-  const std::string message = FatalText([] { OutGeneSeq({}, "", "", {}, FlavourType::local); });
+  const std::string message = FatalText([] { OutGeneSeq({}, "", {}, FlavourType::local); });
   fs::permissions(dir, fs::perms::owner_all);
   EXPECT_EQ(message, "\nERROR!!! Can't create the result file 'gene_na.txt'.");
   EXPECT_EQ(capture.Text(), "");
@@ -485,7 +485,7 @@ TEST(OutProteinSeq, SeventyLettersALine) {
   const fs::path dir = FreshDirectory();
   InDirectory in(dir);
   CoutCapture capture;
-  OutProteinSeq(g.genes, g.watson, g.crick, OneRecord(g.watson), FlavourType::local, Table);
+  OutProteinSeq(g.genes, g.watson, OneRecord(g.watson), FlavourType::local, Table);
   EXPECT_EQ(ReadFile(dir / "protein_aa.txt"),
             ProteinText(g, "PROTEIN TRANSLATIONS OF PREDICTED GENES "));
   EXPECT_EQ(capture.Text(), "Traslated amino acid sequences of predicted genes are saved in :\n" +
@@ -500,11 +500,9 @@ TEST(OutProteinSeq, MycoplasmaCodeInsideTheGene) {
   CoutCapture capture;
   const std::string head = "\n" + dashes + "\nPROTEIN TRANSLATIONS OF PREDICTED GENES \n\n" +
                            ">Potential protein 1:1..12, 3 aa\n";
-  OutProteinSeq(genes, watson, ReverseComplement(watson), OneRecord(watson), FlavourType::local,
-                GeneticCode(false));
+  OutProteinSeq(genes, watson, OneRecord(watson), FlavourType::local, GeneticCode(false));
   EXPECT_EQ(ReadFile(dir / "protein_aa.txt"), head + "M*W\n");
-  OutProteinSeq(genes, watson, ReverseComplement(watson), OneRecord(watson), FlavourType::local,
-                GeneticCode(true));
+  OutProteinSeq(genes, watson, OneRecord(watson), FlavourType::local, GeneticCode(true));
   EXPECT_EQ(ReadFile(dir / "protein_aa.txt"), head + "MWW\n");
 }
 
@@ -513,7 +511,7 @@ TEST(OutProteinSeq, WebFlavourDropsTheTitlesBlank) {
   const fs::path dir = FreshDirectory();
   InDirectory in(dir);
   CoutCapture capture;
-  OutProteinSeq(g.genes, g.watson, g.crick, OneRecord(g.watson), FlavourType::web, Table);
+  OutProteinSeq(g.genes, g.watson, OneRecord(g.watson), FlavourType::web, Table);
   EXPECT_EQ(capture.Text(), ProteinText(g, "PROTEIN TRANSLATIONS OF PREDICTED GENES"));
   EXPECT_TRUE(fs::is_empty(dir));
 }
@@ -524,9 +522,9 @@ TEST(OutProteinSeq, EmptyTableAndRecordNames) {
   InDirectory in(dir);
   CoutCapture capture;
   const std::string head = "\n" + dashes + "\nPROTEIN TRANSLATIONS OF PREDICTED GENES \n\n";
-  OutProteinSeq({}, g.watson, g.crick, g.records, FlavourType::local, Table);
+  OutProteinSeq({}, g.watson, g.records, FlavourType::local, Table);
   EXPECT_EQ(ReadFile(dir / "protein_aa.txt"), head);
-  OutProteinSeq(g.genes, g.watson, g.crick, g.records, FlavourType::local, Table);
+  OutProteinSeq(g.genes, g.watson, g.records, FlavourType::local, Table);
   const std::string text = ReadFile(dir / "protein_aa.txt");
   EXPECT_NE(text.find("\n>Potential protein 1:seg%A:11..100, 29 aa\n"), std::string::npos);
   EXPECT_NE(text.find("\n>Potential protein 2:segB:1..90, 29 aa\n"), std::string::npos);
@@ -538,14 +536,14 @@ TEST(OutProteinSeq, FailuresAreReported) {
     const fs::path dir = FreshDirectory("directory");
     InDirectory in(dir);
     fs::create_directory("protein_aa.txt");
-    EXPECT_EQ(FatalText([] { OutProteinSeq({}, "", "", {}, FlavourType::local, Table); }),
+    EXPECT_EQ(FatalText([] { OutProteinSeq({}, "", {}, FlavourType::local, Table); }),
               "\nERROR!!! Can't create the result file 'protein_aa.txt'.");
   }
   {
     const fs::path dir = FreshDirectory("full");
     InDirectory in(dir);
     fs::create_symlink("/dev/full", "protein_aa.txt");
-    EXPECT_EQ(FatalText([] { OutProteinSeq({}, "", "", {}, FlavourType::local, Table); }),
+    EXPECT_EQ(FatalText([] { OutProteinSeq({}, "", {}, FlavourType::local, Table); }),
               "\nERROR!!! Can't write the result file 'protein_aa.txt'.");
   }
   EXPECT_EQ(capture.Text(), "");

@@ -1,5 +1,7 @@
 #include "orf/candidate_table.h"
 
+#include "sequence/strand.h"
+
 namespace halvex {
 
 namespace {
@@ -88,6 +90,12 @@ std::uint32_t Adjust(std::span<OrfType> table, std::uint32_t keep) {
     ++kept;
   }
   return kept;
+}
+
+std::string GeneBasesAsRead(const OrfType& record, std::string_view genome) {
+  const std::string_view watsonSlice = genome.substr(record.start - 1, GeneLength(record));
+  if (record.strand == 'd') return std::string(watsonSlice);
+  return CrickStrand(watsonSlice);
 }
 
 }  // namespace halvex

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,5 +56,9 @@ inline std::string_view GeneBases(const OrfType& record, std::string_view watson
   return strand.substr(GeneOffset(record, static_cast<std::uint32_t>(strand.size())),
                        GeneLength(record));
 }
+
+// The same bases as the reading pass stored them, before normalisation: the record's Watson
+// slice of the stored genome, reverse-complemented for 'c'.
+std::string GeneBasesAsRead(const OrfType& record, std::string_view genome);
 
 }  // namespace halvex

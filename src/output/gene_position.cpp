@@ -54,7 +54,8 @@ std::vector<std::string> SettingsLines(const HeaderSettingsType& header, bool fo
 
 void WriteGff(std::span<const OrfType> genes, std::string_view outputPath,
               std::span<const RecordType> records, const HeaderSettingsType& header) {
-  std::ofstream out = CreateResultFile(outputPath);
+  ResultFileType file(outputPath);
+  std::ostream& out = file.Stream();
   out << "##gff-version 3\n";
   out << "# Gene prediction results by HALVORNE system\n";
   out << "# Running parameters:\n";
@@ -66,7 +67,7 @@ void WriteGff(std::span<const OrfType> genes, std::string_view outputPath,
     out << EscapeSeqId(place.record->identifier) << "\tHALVORNE\tCDS\t" << place.start << '\t'
         << place.end << '\t' << gene.zIndex << (gene.strand == 'd' ? "\t+\t" : "\t-\t") << "0\t.\n";
   }
-  CloseResultFile(out, outputPath);
+  file.Close();
   PrintSavedNotice("Chromosome positions of predicted genes are saved in :", outputPath);
 }
 
@@ -105,9 +106,11 @@ std::string EscapeSeqId(std::string_view identifier) {
   constexpr std::string_view hexDigits = "0123456789ABCDEF";
   std::string escaped;
   escaped.reserve(identifier.size());
-  for (const char c : identifier) {
+  for (std::size_t i = 0; i < identifier.size(); ++i) {
+    const char c = identifier[i];
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '%' || byte <= 0x1F || byte == 0x7F) {
+    // A leading '#' or '>' would make the line a comment, a directive or a FASTA header.
+    if (c == '%' || byte <= 0x1F || byte == 0x7F || (i == 0 && (c == '#' || c == '>'))) {
       escaped += '%';
       escaped += hexDigits[byte >> 4];
       escaped += hexDigits[byte & 0x0F];

@@ -29,7 +29,7 @@ void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath
                      std::span<const RecordType> records, FlavourType flavour,
                      const HeaderSettingsType& header);
 
-// Column 1 as written: '%' and control characters percent-escaped.
+// Column 1 as written: '%', control characters and a leading '#' or '>' percent-escaped.
 std::string EscapeSeqId(std::string_view identifier);
 
 }  // namespace halvex

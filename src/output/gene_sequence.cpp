@@ -8,11 +8,8 @@ namespace halvex {
 
 namespace {
 
-constexpr std::string_view geneFileName = "gene_na.txt";
-
 void WriteGeneRecords(const ResultSinkType& sink, std::span<const OrfType> genes,
-                      std::string_view watson, std::string_view crick,
-                      std::span<const RecordType> records) {
+                      std::string_view genome, std::span<const RecordType> records) {
   WriteTitle(sink, "PREDICTED GENES");
   std::uint32_t number = 0;
   for (const OrfType& gene : genes) {
@@ -20,7 +17,7 @@ void WriteGeneRecords(const ResultSinkType& sink, std::span<const OrfType> genes
                                GeneLocation(gene, records) + ", " +
                                std::to_string(GeneLength(gene)) + " bp";
     WriteResultLine(sink, header);
-    WriteWrapped(sink, GeneBases(gene, watson, crick));
+    WriteWrapped(sink, GeneBasesAsRead(gene, genome));
   }
 }
 
@@ -30,14 +27,14 @@ const char* getGeneSequence(const OrfType& gene, const char* strand, std::uint32
   return strand + GeneOffset(gene, L);
 }
 
-void OutGeneSeq(std::span<const OrfType> genes, std::string_view watson, std::string_view crick,
+void OutGeneSeq(std::span<const OrfType> genes, std::string_view genome,
                 std::span<const RecordType> records, FlavourType flavour) {
   if (flavour == FlavourType::web) {
-    WriteGeneRecords({}, genes, watson, crick, records);
+    WriteGeneRecords({}, genes, genome, records);
   } else if (flavour == FlavourType::local) {
-    std::ofstream out = CreateResultFile(geneFileName);
-    WriteGeneRecords({.file = &out}, genes, watson, crick, records);
-    CloseResultFile(out, geneFileName);
+    ResultFileType out(geneFileName);
+    WriteGeneRecords({.file = &out.Stream()}, genes, genome, records);
+    out.Close();
     PrintSavedNotice("Nuclotide acid sequences of predicted genes are saved in :", geneFileName);
   }
 }

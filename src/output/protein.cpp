@@ -9,8 +9,6 @@ namespace halvex {
 
 namespace {
 
-constexpr std::string_view proteinFileName = "protein_aa.txt";
-
 // t, c, a, g as 0 to 3; -1 for any other letter.
 int BaseValue(char base) {
   switch (base) {
@@ -32,9 +30,8 @@ int BaseValue(char base) {
 }
 
 void WriteProteinRecords(const ResultSinkType& sink, std::span<const OrfType> genes,
-                         std::string_view watson, std::string_view crick,
-                         std::span<const RecordType> records, std::string_view table,
-                         std::string_view title) {
+                         std::string_view genome, std::span<const RecordType> records,
+                         std::string_view table, std::string_view title) {
   WriteTitle(sink, title);
   std::uint32_t number = 0;
   std::string protein;
@@ -44,7 +41,7 @@ void WriteProteinRecords(const ResultSinkType& sink, std::span<const OrfType> ge
                                GeneLocation(gene, records) + ", " + std::to_string(length / 3 - 1) +
                                " aa";
     WriteResultLine(sink, header);
-    const std::string_view bases = GeneBases(gene, watson, crick);
+    const std::string bases = GeneBasesAsRead(gene, genome);
     // The stop codon, the gene's last, is left out.
     protein.clear();
     for (std::uint32_t offset = 0; offset + 4 < length; offset += 3) {
@@ -67,17 +64,17 @@ char Translate(const char* codon, std::string_view table) {
   return table[index];
 }
 
-void OutProteinSeq(std::span<const OrfType> genes, std::string_view watson, std::string_view crick,
+void OutProteinSeq(std::span<const OrfType> genes, std::string_view genome,
                    std::span<const RecordType> records, FlavourType flavour,
                    std::string_view table) {
   if (flavour == FlavourType::web) {
-    WriteProteinRecords({}, genes, watson, crick, records, table,
+    WriteProteinRecords({}, genes, genome, records, table,
                         "PROTEIN TRANSLATIONS OF PREDICTED GENES");
   } else if (flavour == FlavourType::local) {
-    std::ofstream out = CreateResultFile(proteinFileName);
-    WriteProteinRecords({.file = &out}, genes, watson, crick, records, table,
+    ResultFileType out(proteinFileName);
+    WriteProteinRecords({.file = &out.Stream()}, genes, genome, records, table,
                         "PROTEIN TRANSLATIONS OF PREDICTED GENES ");
-    CloseResultFile(out, proteinFileName);
+    out.Close();
     PrintSavedNotice("Traslated amino acid sequences of predicted genes are saved in :",
                      proteinFileName);
   }

@@ -9,6 +9,8 @@
 
 namespace halvex {
 
+inline constexpr std::string_view proteinFileName = "protein_aa.txt";
+
 // The standard genetic code at 16 * v(b1) + 4 * v(b2) + v(b3), with v = 0, 1, 2, 3 for
 // t, c, a, g; '*' marks TAA (10), TAG (11) and TGA (14).
 inline constexpr std::string_view Table =
@@ -31,9 +33,10 @@ constexpr std::string_view GeneticCode(bool mycoplasma) {
 char Translate(const char* codon, std::string_view table);
 
 // Writes "protein_aa.txt" (local flavour) or the same text on the console (web flavour);
-// FlavourType::none writes nothing. Genomes of several records name the record in each
-// header, with positions within it.
-void OutProteinSeq(std::span<const OrfType> genes, std::string_view watson, std::string_view crick,
+// FlavourType::none writes nothing. genome is the Watson strand as the reading pass stored it:
+// a codon holding any other letter than a, c, g or t reads 'X'. Genomes of several records
+// name the record in each header, with positions within it.
+void OutProteinSeq(std::span<const OrfType> genes, std::string_view genome,
                    std::span<const RecordType> records, FlavourType flavour,
                    std::string_view table);
 

@@ -1,9 +1,18 @@
 #include "output/result_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <filesystem>
 #include <iomanip>
 #include <string>
+#include <vector>
 
+#include "output/temporary_files.h"
 #include "run/console.h"
 #include "run/fatal.h"
 
@@ -13,21 +22,136 @@ namespace {
 
 constexpr std::size_t lineWidth = 70;
 
-}  // namespace
-
-std::ofstream CreateResultFile(std::string_view path) {
-  std::ofstream out(std::string(path), std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) {
-    throw FatalError("\nERROR!!! Can't create the result file '" + std::string(path) + "'.");
-  }
-  return out;
+FatalError CantCreate(std::string_view path) {
+  return FatalError("\nERROR!!! Can't create the result file '" + std::string(path) + "'.");
 }
 
-void CloseResultFile(std::ofstream& out, std::string_view path) {
-  out.close();
-  if (!out) {
-    throw FatalError("\nERROR!!! Can't write the result file '" + std::string(path) + "'.");
+FatalError CantWrite(std::string_view path) {
+  return FatalError("\nERROR!!! Can't write the result file '" + std::string(path) + "'.");
+}
+
+// The permission bits a new file gets from the process's umask.
+mode_t NewFileMode() {
+  static const mode_t mask = [] {
+    const mode_t current = umask(0);
+    umask(current);
+    return current;
+  }();
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+// A fresh hidden file "." + name + a unique suffix beside path, with the given permissions;
+// "" when the folder takes none.
+std::string MakeTemporaryBeside(const std::string& path, mode_t mode) {
+  const std::filesystem::path target(path);
+  const std::filesystem::path folder = target.parent_path();
+  std::string hidden = ".";
+  hidden += target.filename().string();
+  hidden += ".XXXXXX";
+  std::string pattern = (folder / hidden).string();
+  const int descriptor = mkstemp(pattern.data());
+  if (descriptor < 0) return "";
+  const bool ready = fchmod(descriptor, mode) == 0;
+  close(descriptor);
+  if (!ready) {
+    unlink(pattern.c_str());
+    return "";
   }
+  return pattern;
+}
+
+}  // namespace
+
+ResultFileType::ResultFileType(std::string_view path) : path_(path), slot_(noTemporarySlot) {
+  struct stat status {};
+  mode_t mode = NewFileMode();
+  bool replaceable = false;
+  if (stat(path_.c_str(), &status) == 0) {
+    if (S_ISREG(status.st_mode)) {
+      // Renaming over a file needs no right to write it; the user's protection must hold anyway.
+      if (access(path_.c_str(), W_OK) != 0) throw CantCreate(path_);
+      mode = status.st_mode & 07777;
+      replaceable = true;
+    }
+  } else {
+    replaceable = errno == ENOENT;
+  }
+  if (replaceable) temporary_ = MakeTemporaryBeside(path_, mode);
+  if (!temporary_.empty()) slot_ = RegisterTemporary(temporary_.c_str());
+  out_.open(temporary_.empty() ? path_ : temporary_, std::ios::binary | std::ios::trunc);
+  if (!out_.is_open()) {
+    RemoveTemporary();
+    throw CantCreate(path_);
+  }
+}
+
+ResultFileType::~ResultFileType() { RemoveTemporary(); }
+
+void ResultFileType::Close() {
+  out_.close();
+  if (!out_) {
+    RemoveTemporary();
+    throw CantWrite(path_);
+  }
+  if (temporary_.empty()) return;
+  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    RemoveTemporary();
+    throw CantWrite(path_);
+  }
+  UnregisterTemporary(slot_);
+  slot_ = noTemporarySlot;
+  temporary_.clear();
+}
+
+void ResultFileType::RemoveTemporary() {
+  if (temporary_.empty()) return;
+  if (out_.is_open()) out_.close();
+  unlink(temporary_.c_str());
+  UnregisterTemporary(slot_);
+  slot_ = noTemporarySlot;
+  temporary_.clear();
+}
+
+std::string ClashingResultPath(std::span<const std::string_view> inputs,
+                               std::span<const std::string_view> results) {
+  struct SeenType {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::filesystem::path normalised;
+  };
+  const auto identify = [](std::string_view path, SeenType& seen) {
+    struct stat status {};
+    if (stat(std::string(path).c_str(), &status) == 0) {
+      if (!S_ISREG(status.st_mode)) return false;  // devices, FIFOs and folders clash with nothing
+      seen = {.exists = true, .device = status.st_dev, .inode = status.st_ino, .normalised = {}};
+      return true;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) return false;
+    seen = {.normalised = absolute.lexically_normal()};
+    return true;
+  };
+  const auto same = [](const SeenType& a, const SeenType& b) {
+    if (a.exists != b.exists) return false;
+    if (a.exists) return a.device == b.device && a.inode == b.inode;
+    return a.normalised == b.normalised;
+  };
+  std::vector<SeenType> seen;
+  for (const std::string_view input : inputs) {
+    SeenType file;
+    if (input != "-" && identify(input, file) && file.exists) seen.push_back(file);
+  }
+  for (const std::string_view result : results) {
+    SeenType file;
+    if (result == "-" || !identify(result, file)) continue;
+    for (const SeenType& earlier : seen) {
+      if (same(earlier, file)) return std::string(result);
+    }
+    seen.push_back(file);
+  }
+  return "";
 }
 
 void PrintSavedNotice(std::string_view title, std::string_view path) {

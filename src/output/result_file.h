@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,20 +16,48 @@ inline constexpr std::string_view dashLine =
     "----------------------------------------------------------------------";
 static_assert(dashLine.size() == 70);
 
-// Creates or truncates the result file at path; throws FatalError ("Can't create") when it
-// can't be opened for writing (a directory, a missing or unwritable directory).
-std::ofstream CreateResultFile(std::string_view path);
+// A result file being written. When its path leads (through links) to a regular file or to
+// nothing, the text goes to a hidden temporary file in the same folder, renamed to the path by
+// Close, so the path never holds a partial result and an earlier file stays whole until then.
+// Devices and FIFOs, and folders where no temporary file can be made, are written directly.
+class ResultFileType {
+ public:
+  // Throws FatalError ("Can't create") when the file can't be opened for writing, or exists
+  // and may not be written by this process.
+  explicit ResultFileType(std::string_view path);
+  // A file not closed (an error on the way) removes its temporary file.
+  ~ResultFileType();
+  ResultFileType(const ResultFileType&) = delete;
+  ResultFileType& operator=(const ResultFileType&) = delete;
 
-// Closes the result file; throws FatalError ("Can't write") when a write or the close failed,
-// which is where a full disk shows.
-void CloseResultFile(std::ofstream& out, std::string_view path);
+  std::ostream& Stream() { return out_; }
+
+  // Closes the file and puts it in place; throws FatalError ("Can't write") when a write, the
+  // close or the rename failed (a full disk shows here), leaving any earlier file as it was.
+  void Close();
+
+ private:
+  void RemoveTemporary();
+
+  std::string path_;
+  std::string temporary_;  // empty when written directly
+  int slot_;
+  std::ofstream out_;
+};
+
+// The first result path, in the order given, that names the same regular file as an input or
+// an earlier result (through any path, hard or symbolic link), or, where nothing exists yet,
+// the same absolute path as an earlier result after lexical normalisation; "" when none does.
+// Inputs and results of "-" are compared with nothing; devices may be given twice.
+std::string ClashingResultPath(std::span<const std::string_view> inputs,
+                               std::span<const std::string_view> results);
 
 // Prints a result file's notice: its title line, then the path right-aligned in 68 columns.
 void PrintSavedNotice(std::string_view title, std::string_view path);
 
 // Where a writer's lines go: the open result file in the local flavour, else the console.
 struct ResultSinkType {
-  std::ofstream* file = nullptr;
+  std::ostream* file = nullptr;
 };
 
 // One line and its line end.

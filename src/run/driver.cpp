@@ -1,5 +1,6 @@
 #include "run/driver.h"
 
+#include <csignal>
 #include <iomanip>
 #include <new>
 #include <optional>
@@ -11,6 +12,8 @@
 #include "output/gene_position.h"
 #include "output/gene_sequence.h"
 #include "output/protein.h"
+#include "output/result_file.h"
+#include "output/temporary_files.h"
 #include "overlap/overlap_rules.h"
 #include "overlap/threshold_sets.h"
 #include "run/console.h"
@@ -52,6 +55,21 @@ HeaderSettingsType HeaderSettings(const RunSettingsType& run) {
           .seedProvided = run.seedYesNot == 'Y'};
 }
 
+// Results must never overwrite an input or each other; checked before anything is read.
+void CheckResultPaths(std::string_view genomePath, std::string_view outputPath,
+                      std::optional<std::string_view> seedFile) {
+  std::vector<std::string_view> inputs = {genomePath};
+  if (seedFile) inputs.push_back(*seedFile);
+  std::vector<std::string_view> results = {outputPath};
+  if (settings.outNaSequence == 'Y') results.push_back(geneFileName);
+  if (settings.outAaSequence == 'Y') results.push_back(proteinFileName);
+  const std::string clash = ClashingResultPath(inputs, results);
+  if (!clash.empty()) {
+    throw FatalError("\nERROR!!! The result file '" + clash +
+                     "' is also an input or another result of this run.");
+  }
+}
+
 int Run(int argc, char* argv[], std::string_view programMode) {
   if (argc < 3) return TooFewPaths(argc, argv);
   if (check_options(argc, argv) < 0) return exitFailure;
@@ -64,6 +82,7 @@ int Run(int argc, char* argv[], std::string_view programMode) {
       settings.seedYesNot == 'Y' ? std::optional(settings.seedFile) : std::nullopt;
   const CodonsInUseType codons = CodonsInUse(settings.startType, settings.stopType);
   const FlavourType flavour = WriterFlavour(programMode);
+  if (flavour == FlavourType::local) CheckResultPaths(genomePath, outputPath, seedFile);
   PrintBanner(programMode);
 
   // A file without bases reads as one that can't be opened.
@@ -76,7 +95,9 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   std::string watson(L, '\0');
   std::vector<RecordType> records;
   const double gcFraction = ReadSeq(genomePath, watson, &records, genomeFileMode);
-  const std::vector<PieceType> pieces = RecordPieces(records);
+  const std::vector<PieceType> pieces = GenomePieces(records, watson);
+  // The sequence files show the genome's own letters; everything else reads the normalised ones.
+  const std::string genome = watson;
   std::string crick = CrickStrand(watson);
   NormaliseStrand(watson);
   NormaliseStrand(crick);
@@ -118,10 +139,9 @@ int Run(int argc, char* argv[], std::string_view programMode) {
             " bp recognized by halvex:", std::setw(6), genes.size());
 
   OutGenePosition(genes, outputPath, records, flavour, HeaderSettings(settings));
-  if (settings.outNaSequence == 'Y') OutGeneSeq(genes, watson, crick, records, flavour);
+  if (settings.outNaSequence == 'Y') OutGeneSeq(genes, genome, records, flavour);
   if (settings.outAaSequence == 'Y') {
-    OutProteinSeq(genes, watson, crick, records, flavour,
-                  GeneticCode(settings.mycoplasmaSign == 'Y'));
+    OutProteinSeq(genes, genome, records, flavour, GeneticCode(settings.mycoplasmaSign == 'Y'));
   }
   return 0;
 }
@@ -129,6 +149,9 @@ int Run(int argc, char* argv[], std::string_view programMode) {
 }  // namespace
 
 int RunMain(int argc, char* argv[], std::string_view programMode) {
+  // A console that stops reading must not end the run: its lines are dropped instead.
+  std::signal(SIGPIPE, SIG_IGN);
+  RemoveTemporariesOnSignals();
   try {
     return Run(argc, argv, programMode);
   } catch (const FatalError& e) {

@@ -38,4 +38,28 @@ std::vector<PieceType> RecordPieces(std::span<const RecordType> records) {
   return pieces;
 }
 
+std::vector<PieceType> GenomePieces(std::span<const RecordType> records, std::string_view genome) {
+  std::vector<PieceType> pieces;
+  for (const PieceType& record : RecordPieces(records)) {
+    const std::uint32_t end = record.firstBase + record.length;
+    std::uint32_t pieceBegin = record.firstBase;
+    std::uint32_t position = record.firstBase;
+    while (position < end) {
+      if (genome[position] != 'n') {
+        ++position;
+        continue;
+      }
+      std::uint32_t runEnd = position;
+      while (runEnd < end && genome[runEnd] == 'n') ++runEnd;
+      if (runEnd - position >= minGapLength) {
+        if (position > pieceBegin) pieces.push_back({pieceBegin, position - pieceBegin});
+        pieceBegin = runEnd;
+      }
+      position = runEnd;
+    }
+    if (end > pieceBegin) pieces.push_back({pieceBegin, end - pieceBegin});
+  }
+  return pieces;
+}
+
 }  // namespace halvex

@@ -41,4 +41,13 @@ std::string_view CrickSlice(std::string_view crick, const PieceType& piece);
 // The pieces of the genome: every record that holds bases, in file order.
 std::vector<PieceType> RecordPieces(std::span<const RecordType> records);
 
+// A run of at least this many 'n' in the stored genome is a gap: no ORF or start-site window
+// crosses it.
+inline constexpr std::uint32_t minGapLength = 50;
+
+// The pieces of the genome as stored by the reading pass (N and replaced letters as 'n'):
+// each record's bases between its gaps, in Watson order. A genome without gaps gives
+// RecordPieces.
+std::vector<PieceType> GenomePieces(std::span<const RecordType> records, std::string_view genome);
+
 }  // namespace halvex
