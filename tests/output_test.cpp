@@ -12,6 +12,7 @@
 #include "output/gene_position.h"
 #include "output/gene_sequence.h"
 #include "output/protein.h"
+#include "output/result_file.h"
 #include "run/fatal.h"
 #include "test_support.h"
 
@@ -97,7 +98,7 @@ TEST(WriterFlavour, ReadsTheLeadingCharacters) {
   }
 }
 
-TEST(EscapeSeqId, EscapesPercentAndControlBytes) {
+TEST(EscapeSeqId, EscapesPercentControlBytesAndALeadingMark) {
   struct Case {
     std::string identifier;
     std::string escaped;
@@ -110,10 +111,96 @@ TEST(EscapeSeqId, EscapesPercentAndControlBytes) {
       {"\x1f\x7f", "%1F%7F"},
       {"line\r\n", "line%0D%0A"},
       {"a b;c=d,\xc3\xa9~", "a b;c=d,\xc3\xa9~"},
+      {"#chr1", "%23chr1"},
+      {">chr1", "%3Echr1"},
+      {"chr#1>", "chr#1>"},
+      {"##", "%23#"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.escaped);
     EXPECT_EQ(EscapeSeqId(c.identifier), c.escaped);
+  }
+}
+
+TEST(GeneBasesAsRead, ShowsTheStoredLettersOnTheGenesStrand) {
+  // The Crick gene is the reverse complement of its Watson slice, IUPAC codes complemented.
+  const std::string genome = "atgnrytaaccc";
+  EXPECT_EQ(GeneBasesAsRead({.start = 1, .end = 9, .strand = 'd'}, genome), "atgnrytaa");
+  EXPECT_EQ(GeneBasesAsRead({.start = 4, .end = 12, .strand = 'c'}, genome), "gggttaryn");
+}
+
+TEST(OutProteinSeq, CodonsWithOtherLettersReadX) {
+  const std::string genome = "atgnnnaarggctaa";
+  const std::vector<OrfType> genes = {{.start = 1, .end = 15, .strand = 'd'}};
+  const fs::path dir = FreshDirectory();
+  InDirectory in(dir);
+  CoutCapture capture;
+  OutProteinSeq(genes, genome, OneRecord(genome), FlavourType::local, Table);
+  OutGeneSeq(genes, genome, OneRecord(genome), FlavourType::local);
+  EXPECT_TRUE(ReadFile(dir / "protein_aa.txt").ends_with(", 4 aa\nMXXG\n"));
+  EXPECT_TRUE(ReadFile(dir / "gene_na.txt").ends_with(", 15 bp\natgnnnaarggctaa\n"));
+}
+
+TEST(ResultFileType, ReplacesTheFileOnlyWhenClosed) {
+  const fs::path dir = FreshDirectory();
+  const std::string path = (dir / "out.txt").string();
+  testing_support::WriteFile(path, "earlier");
+  {
+    ResultFileType file(path);
+    file.Stream() << "partial";
+    // Dropped unclosed, as when an error ends the run: the earlier file stays.
+  }
+  EXPECT_EQ(ReadFile(path), "earlier");
+  ResultFileType file(path);
+  file.Stream() << "whole";
+  EXPECT_EQ(ReadFile(path), "earlier");
+  file.Close();
+  EXPECT_EQ(ReadFile(path), "whole");
+  EXPECT_EQ(testing_support::DirectoryFiles(dir).size(), 1u);
+}
+
+TEST(ResultFileType, ALinkIsReplacedNotItsTarget) {
+  const fs::path dir = FreshDirectory();
+  testing_support::WriteFile(dir / "target.txt", "target");
+  fs::create_symlink("target.txt", dir / "link.txt");
+  ResultFileType file((dir / "link.txt").string());
+  file.Stream() << "result";
+  file.Close();
+  EXPECT_FALSE(fs::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(ReadFile(dir / "link.txt"), "result");
+  EXPECT_EQ(ReadFile(dir / "target.txt"), "target");
+}
+
+TEST(ClashingResultPath, SameFileOrSamePathIsAClash) {
+  const fs::path dir = FreshDirectory();
+  const std::string genome = (dir / "g.fna").string();
+  testing_support::WriteFile(genome, ">g\nacgt\n");
+  fs::create_hard_link(genome, dir / "hard.fna");
+  fs::create_symlink("g.fna", dir / "soft.fna");
+  const std::string hard = (dir / "hard.fna").string();
+  const std::string soft = (dir / "soft.fna").string();
+  const std::string dotted = (dir / "." / "g.fna").string();
+  const std::string fresh = (dir / "new.gff3").string();
+  const std::string freshAgain = (dir / "sub" / ".." / "new.gff3").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> results;
+    std::string clash;
+  };
+  const Case cases[] = {
+      {"the genome by its path", {genome}, genome},
+      {"through ./", {dotted}, dotted},
+      {"a hard link", {hard}, hard},
+      {"a symbolic link", {soft}, soft},
+      {"two results not yet there", {fresh, "x", freshAgain}, freshAgain},
+      {"devices twice", {"/dev/null", "/dev/null"}, ""},
+      {"standard output twice is not compared here", {"-", "-"}, ""},
+      {"distinct results", {fresh, (dir / "other").string()}, ""},
+  };
+  const std::vector<std::string_view> inputs = {genome, "-"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ClashingResultPath(inputs, c.results), c.clash);
   }
 }
 

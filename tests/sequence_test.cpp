@@ -35,6 +35,7 @@ namespace {
 using testing_support::CoutCapture;
 using testing_support::FreshDirectory;
 using testing_support::MixedBases;
+using testing_support::ReverseComplement;
 using testing_support::WriteFile;
 
 // --- the letter mappings and the strands ---
@@ -143,6 +144,44 @@ TEST(NormaliseStrand, WholeGenomeExamples) {
     EXPECT_EQ(watson, c.watson);
     EXPECT_EQ(crick, c.crick);
   }
+}
+
+TEST(GenomePieces, GapsOfFiftyOrMoreNSplitARecord) {
+  const std::string n49(49, 'n');
+  const std::string n50(50, 'n');
+  struct Case {
+    const char* name;
+    std::string genome;
+    std::vector<RecordType> records;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces;  // first base, length
+  };
+  const Case cases[] = {
+      {"49 n are no gap", "ac" + n49 + "gt", {{"r", 0, 53}}, {{0, 53}}},
+      {"50 n are a gap", "ac" + n50 + "gt", {{"r", 0, 54}}, {{0, 2}, {52, 2}}},
+      {"a gap at either end", n50 + "acgt" + n50, {{"r", 0, 104}}, {{50, 4}}},
+      {"a record of gap alone", "ac" + n50, {{"a", 0, 2}, {"b", 2, 50}}, {{0, 2}}},
+      {"gaps are counted within a record",
+       "acg" + n49 + n49 + "t",
+       {{"a", 0, 52}, {"b", 52, 50}},
+       {{0, 52}, {52, 50}}},
+      {"empty records give nothing", "acgt", {{"a", 0, 0}, {"b", 0, 4}}, {{0, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces;
+    for (const PieceType& piece : GenomePieces(c.records, c.genome)) {
+      pieces.emplace_back(piece.firstBase, piece.length);
+    }
+    EXPECT_EQ(pieces, c.pieces);
+  }
+}
+
+TEST(CrickSlice, PairsWithTheWatsonSlice) {
+  const std::string watson = "aaccgt";
+  const std::string crick = ReverseComplement(watson);
+  const PieceType piece = {.firstBase = 1, .length = 3};
+  EXPECT_EQ(WatsonSlice(watson, piece), "acc");
+  EXPECT_EQ(CrickSlice(crick, piece), ReverseComplement("acc"));
 }
 
 TEST(RecordOf, FindsTheRecordHoldingAPosition) {
