@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "output/gene_names.h"
 #include "output/result_file.h"
 #include "run/console.h"
 
@@ -53,19 +54,37 @@ std::vector<std::string> SettingsLines(const HeaderSettingsType& header, bool fo
 }
 
 void WriteGff(std::span<const OrfType> genes, std::string_view outputPath,
-              std::span<const RecordType> records, const HeaderSettingsType& header) {
+              std::span<const RecordType> records, const HeaderSettingsType& header,
+              const GeneIdsType* ids) {
   ResultFileType file(outputPath);
   std::ostream& out = file.Stream();
   out << "##gff-version 3\n";
+  if (ids != nullptr) {
+    for (const RecordType& record : records) {
+      if (record.length == 0) continue;
+      out << "##sequence-region " << EscapeSeqId(record.identifier) << " 1 " << record.length
+          << '\n';
+    }
+  }
   out << "# Gene prediction results by HALVORNE system\n";
   out << "# Running parameters:\n";
   for (const std::string& line : SettingsLines(header, true)) out << line << '\n';
-  out << '\n';
-  out << std::fixed << std::setprecision(3);
-  for (const OrfType& gene : genes) {
+  // A file for other tools: the feature lines follow the header block at once.
+  if (ids == nullptr) out << '\n';
+  std::vector<std::string> names;
+  if (ids != nullptr) names = GeneNames(genes, records);
+  for (std::size_t i = 0; i < genes.size(); ++i) {
+    const OrfType& gene = genes[i];
     const GenePlaceType place = PlaceInRecord(gene, records);
     out << EscapeSeqId(place.record->identifier) << "\tHALVORNE\tCDS\t" << place.start << '\t'
-        << place.end << '\t' << gene.zIndex << (gene.strand == 'd' ? "\t+\t" : "\t-\t") << "0\t.\n";
+        << place.end << '\t' << ScoreText(gene.zIndex) << (gene.strand == 'd' ? "\t+\t" : "\t-\t")
+        << "0\t";
+    if (ids == nullptr) {
+      out << ".\n";
+    } else {
+      out << "ID=" << EscapeIdAttribute(names[i])
+          << ";start_type=" << StartCodonOf(gene, ids->watson, ids->crick) << '\n';
+    }
   }
   file.Close();
   PrintSavedNotice("Chromosome positions of predicted genes are saved in :", outputPath);
@@ -94,9 +113,9 @@ void WriteTable(std::span<const OrfType> genes, std::span<const RecordType> reco
 
 void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath,
                      std::span<const RecordType> records, FlavourType flavour,
-                     const HeaderSettingsType& header) {
+                     const HeaderSettingsType& header, const GeneIdsType* ids) {
   if (flavour == FlavourType::local) {
-    WriteGff(genes, outputPath, records, header);
+    WriteGff(genes, outputPath, records, header, ids);
   } else if (flavour == FlavourType::web) {
     WriteTable(genes, records, header);
   }

@@ -22,12 +22,20 @@ struct HeaderSettingsType {
   bool seedProvided = false;
 };
 
+// What the GFF3 needs for its ID attributes and sequence-region lines: the normalised
+// strands, from which each gene's start codon is read.
+struct GeneIdsType {
+  std::string_view watson;
+  std::string_view crick;
+};
+
 // Writes the genes as GFF3 at outputPath (local flavour) or the settings and a table on the
 // console (web flavour); FlavourType::none writes nothing. Positions and column 1 are those of
-// each gene's record.
+// each gene's record. With ids, the GFF3 names every record with bases in a sequence-region
+// line and every gene in an ID attribute.
 void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath,
                      std::span<const RecordType> records, FlavourType flavour,
-                     const HeaderSettingsType& header);
+                     const HeaderSettingsType& header, const GeneIdsType* ids = nullptr);
 
 // Column 1 as written: '%', control characters and a leading '#' or '>' percent-escaped.
 std::string EscapeSeqId(std::string_view identifier);

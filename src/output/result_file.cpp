@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iomanip>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,12 @@ std::string MakeTemporaryBeside(const std::string& path, mode_t mode) {
 
 }  // namespace
 
-ResultFileType::ResultFileType(std::string_view path) : path_(path), slot_(noTemporarySlot) {
+ResultFileType::ResultFileType(std::string_view path)
+    : path_(path), slot_(noTemporarySlot), stream_(&out_) {
+  if (path_ == "-") {
+    stream_ = &std::cout;
+    return;
+  }
   struct stat status {};
   mode_t mode = NewFileMode();
   bool replaceable = false;
@@ -88,6 +94,10 @@ ResultFileType::ResultFileType(std::string_view path) : path_(path), slot_(noTem
 ResultFileType::~ResultFileType() { RemoveTemporary(); }
 
 void ResultFileType::Close() {
+  if (stream_ == &std::cout) {
+    if (!std::cout.flush()) throw CantWrite(path_);
+    return;
+  }
   out_.close();
   if (!out_) {
     RemoveTemporary();

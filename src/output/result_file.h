@@ -19,7 +19,8 @@ static_assert(dashLine.size() == 70);
 // A result file being written. When its path leads (through links) to a regular file or to
 // nothing, the text goes to a hidden temporary file in the same folder, renamed to the path by
 // Close, so the path never holds a partial result and an earlier file stays whole until then.
-// Devices and FIFOs, and folders where no temporary file can be made, are written directly.
+// Devices and FIFOs, and folders where no temporary file can be made, are written directly;
+// the path "-" is standard output.
 class ResultFileType {
  public:
   // Throws FatalError ("Can't create") when the file can't be opened for writing, or exists
@@ -30,7 +31,7 @@ class ResultFileType {
   ResultFileType(const ResultFileType&) = delete;
   ResultFileType& operator=(const ResultFileType&) = delete;
 
-  std::ostream& Stream() { return out_; }
+  std::ostream& Stream() { return *stream_; }
 
   // Closes the file and puts it in place; throws FatalError ("Can't write") when a write, the
   // close or the rename failed (a full disk shows here), leaving any earlier file as it was.
@@ -43,6 +44,7 @@ class ResultFileType {
   std::string temporary_;  // empty when written directly
   int slot_;
   std::ofstream out_;
+  std::ostream* stream_;
 };
 
 // The first result path, in the order given, that names the same regular file as an input or

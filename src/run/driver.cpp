@@ -2,13 +2,16 @@
 
 #include <csignal>
 #include <iomanip>
+#include <iostream>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "orf/candidate_table.h"
 #include "orf/orf_scanner.h"
+#include "output/fasta_files.h"
 #include "output/gene_position.h"
 #include "output/gene_sequence.h"
 #include "output/protein.h"
@@ -31,10 +34,11 @@ namespace {
 constexpr const char* noGenesNote = "!!!!!! NOTE: THERE ARE NO GENES FOUND IN THE SEQUENCE";
 
 // Help and version are asked for alone; any other lone argument is a short command line.
-int TooFewPaths(int argc, char* argv[]) {
+int TooFewPaths(int argc, char* argv[], FlavourType flavour) {
   const std::string_view only = argc == 2 ? argv[1] : "";
   if (only == "-h" || only == "--help") {
     PrintUsage(argv[0]);
+    if (flavour == FlavourType::local) PrintExtensions();
     return 0;
   }
   if (only == "-v" || only == "--version") {
@@ -63,6 +67,8 @@ void CheckResultPaths(std::string_view genomePath, std::string_view outputPath,
   std::vector<std::string_view> results = {outputPath};
   if (settings.outNaSequence == 'Y') results.push_back(geneFileName);
   if (settings.outAaSequence == 'Y') results.push_back(proteinFileName);
+  if (!settings.ffnPath.empty()) results.push_back(settings.ffnPath);
+  if (!settings.faaPath.empty()) results.push_back(settings.faaPath);
   const std::string clash = ClashingResultPath(inputs, results);
   if (!clash.empty()) {
     throw FatalError("\nERROR!!! The result file '" + clash +
@@ -70,18 +76,52 @@ void CheckResultPaths(std::string_view genomePath, std::string_view outputPath,
   }
 }
 
+// Reads the command line with its console lines held, so that a quiet run or a result on
+// standard output, wherever it stands, decides where they go. Returns check_options' status.
+int ReadCommandLine(int argc, char* argv[], FlavourType flavour) {
+  ConsoleType& console = Console();
+  std::ostringstream held;
+  console.out = &held;
+  const auto release = [&](bool failed) {
+    const std::string_view outputPath = argv[2];
+    const bool resultOnStdout =
+        outputPath == "-" || settings.faaPath == "-" || settings.ffnPath == "-";
+    console.out = resultOnStdout ? &std::cerr : &std::cout;
+    const std::string text = held.str();
+    if (!settings.quiet) {
+      *console.out << text << std::flush;
+    } else if (failed && !text.empty()) {
+      // A quiet run that the options end shows their last message.
+      const std::size_t lastLine = text.rfind('\n', text.size() - 2);
+      std::cerr << text.substr(lastLine == std::string::npos ? 0 : lastLine + 1) << std::flush;
+    }
+    console.quiet = settings.quiet;
+  };
+  int status = 0;
+  try {
+    status = check_options(argc, argv, flavour == FlavourType::local);
+  } catch (const FatalError&) {
+    release(true);
+    throw;
+  }
+  release(status < 0);
+  return status;
+}
+
 int Run(int argc, char* argv[], std::string_view programMode) {
-  if (argc < 3) return TooFewPaths(argc, argv);
-  if (check_options(argc, argv) < 0) return exitFailure;
+  const FlavourType flavour = WriterFlavour(programMode);
+  if (argc < 3) return TooFewPaths(argc, argv, flavour);
+  if (ReadCommandLine(argc, argv, flavour) < 0) return exitFailure;
   const std::string genomePath = argv[1];
   const std::string outputPath = argv[2];
+  const int onStdout = (outputPath == "-") + (settings.faaPath == "-") + (settings.ffnPath == "-");
+  if (onStdout > 1) throw FatalError("\nERROR!!! Only one result can go to standard output.");
   if (genomePath == "-" && settings.seedYesNot == 'Y' && settings.seedFile == "-") {
     throw FatalError("\nERROR!!! Standard input can't be both the genome and the seed file.");
   }
   const std::optional<std::string_view> seedFile =
       settings.seedYesNot == 'Y' ? std::optional(settings.seedFile) : std::nullopt;
   const CodonsInUseType codons = CodonsInUse(settings.startType, settings.stopType);
-  const FlavourType flavour = WriterFlavour(programMode);
   if (flavour == FlavourType::local) CheckResultPaths(genomePath, outputPath, seedFile);
   PrintBanner(programMode);
 
@@ -103,7 +143,7 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   NormaliseStrand(crick);
 
   PrintLine("The number of base pairs in the analyzed genome:", std::setw(20), L);
-  std::cout << std::setprecision(4);
+  *Console().out << std::setprecision(4);
   PrintLine("The GC content of the genome:", std::setw(38), 100 * gcFraction, "%");
 
   OrfListType watsonList = FindOrfWatson(watson, 'd', settings.geneMinLen, codons, pieces);
@@ -138,11 +178,15 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   PrintLine("The number of genes longer than ", std::setw(5), settings.geneMinLen,
             " bp recognized by halvex:", std::setw(6), genes.size());
 
-  OutGenePosition(genes, outputPath, records, flavour, HeaderSettings(settings));
+  const std::string_view table = GeneticCode(settings.mycoplasmaSign == 'Y');
+  const GeneIdsType ids = {.watson = watson, .crick = crick};
+  OutGenePosition(genes, outputPath, records, flavour, HeaderSettings(settings),
+                  settings.ids ? &ids : nullptr);
   if (settings.outNaSequence == 'Y') OutGeneSeq(genes, genome, records, flavour);
-  if (settings.outAaSequence == 'Y') {
-    OutProteinSeq(genes, genome, records, flavour, GeneticCode(settings.mycoplasmaSign == 'Y'));
-  }
+  if (settings.outAaSequence == 'Y') OutProteinSeq(genes, genome, records, flavour, table);
+  const GeneStrandsType strands = {.genome = genome, .watson = watson, .crick = crick};
+  if (!settings.ffnPath.empty()) OutGeneFasta(genes, strands, records, settings.ffnPath);
+  if (!settings.faaPath.empty()) OutProteinFasta(genes, strands, records, table, settings.faaPath);
   return 0;
 }
 
@@ -152,12 +196,13 @@ int RunMain(int argc, char* argv[], std::string_view programMode) {
   // A console that stops reading must not end the run: its lines are dropped instead.
   std::signal(SIGPIPE, SIG_IGN);
   RemoveTemporariesOnSignals();
+  Console() = {};
   try {
     return Run(argc, argv, programMode);
   } catch (const FatalError& e) {
-    PrintLine(e.what());
+    PrintFailureLine(e.what());
   } catch (const std::bad_alloc&) {
-    PrintLine("\nERROR!!! Not enough memory to analyse the genome.");
+    PrintFailureLine("\nERROR!!! Not enough memory to analyse the genome.");
   }
   return exitFailure;
 }

@@ -27,16 +27,67 @@ std::uint32_t ReadUnsigned(const char* text) {
   throw FatalError(std::string("Unrecognized option ") + argument);
 }
 
+// A long value option's path: the text after '=' or the next argument; none, or an empty one,
+// ends the run.
+std::string_view LongOptionPath(std::string_view name, std::string_view argument, int& index,
+                                int argc, char* argv[]) {
+  std::string_view value;
+  if (argument.size() > name.size()) {
+    value = argument.substr(name.size() + 1);
+  } else if (index + 1 < argc) {
+    value = argv[++index];
+  }
+  if (value.empty()) {
+    throw FatalError("\nERROR!!! The option " + std::string(name) + " needs a file path.");
+  }
+  return value;
+}
+
+// One long option; false when the argument is none of them.
+bool LongOption(std::string_view argument, int& index, int argc, char* argv[], bool errorMark) {
+  const auto is = [argument](std::string_view name) {
+    return argument == name || (argument.starts_with(name) && argument[name.size()] == '=');
+  };
+  if (argument == "--ids" || argument == "--quiet") {
+    if (errorMark) Unrecognised(argument.data());
+    if (argument == "--ids") settings.ids = true;
+    if (argument == "--quiet") settings.quiet = true;
+    return true;
+  }
+  if (is("--faa")) {
+    settings.faaPath = LongOptionPath("--faa", argument, index, argc, argv);
+    settings.ids = true;
+    return true;
+  }
+  if (is("--ffn")) {
+    settings.ffnPath = LongOptionPath("--ffn", argument, index, argc, argv);
+    settings.ids = true;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-int check_options(int argc, char* argv[]) {
+int check_options(int argc, char* argv[], bool extensions) {
   // Every command line starts from the defaults, also when one process reads several.
   settings = {};
   bool errorMark = false;
   for (int index = 3; index < argc; ++index) {
     const char* argument = argv[index];
     if (argument[0] != '-' || argument[1] == '\0') Unrecognised(argument);
+    if (extensions && argument[1] == '-') {
+      if (!LongOption(argument, index, argc, argv, errorMark)) Unrecognised(argument);
+      errorMark = false;
+      continue;
+    }
     const char option = argument[1];
+    if (extensions && option == 'q') {
+      if (errorMark) Unrecognised(argument);
+      settings.quiet = true;
+      errorMark = false;
+      continue;
+    }
     switch (option) {
       case 's':
       case 'r':
@@ -127,6 +178,30 @@ void PrintUsage(std::string_view programName) {
   PrintLine("           method (not fully tested and not recommended). ");
   PrintLine("    -n     Output nucleotide acid sequences of predicted genes in FASTA format.");
   PrintLine("    -p     Translate predicted genes into protein primary sequence.");
+}
+
+void PrintExtensions() {
+  struct ExtensionLineType {
+    std::string_view text;
+    bool built;  // lines of options this binary doesn't have yet are left out
+  };
+  constexpr ExtensionLineType lines[] = {
+      {"  --accurate      trained discriminant, start model and best gene set", false},
+      {"  --ids           GFF3 with ID attributes and sequence-region lines", true},
+      {"  --faa PATH      protein FASTA of the genes (implies --ids)", true},
+      {"  --ffn PATH      nucleotide FASTA of the genes (implies --ids)", true},
+      {"  --each-record   every sequence record is a genome of its own", false},
+      {"  --threads N     records analysed at once with --each-record (default 1)", false},
+      {"  --summary PATH  a table of the records with --each-record", false},
+      {"  --map PATH      a picture of the genes and the Z-curve (SVG)", false},
+      {"  -q, --quiet     print nothing unless the run fails", true},
+  };
+  PrintLine("Extensions:");
+  for (const ExtensionLineType& line : lines) {
+    if (line.built) PrintLine(line.text);
+  }
+  PrintLine("The genome may be FASTA, GenBank or EMBL, plain or gzip, bzip2, xz or zstd");
+  PrintLine("compressed; '-' reads standard input. A result path '-' writes standard output.");
 }
 
 namespace {

@@ -18,16 +18,25 @@ struct RunSettingsType {
   char relocateStart = 'N';
   char outNaSequence = 'N';
   char outAaSequence = 'N';
+  // Extensions of the local flavour.
+  bool ids = false;          // --ids, and implied by --faa and --ffn
+  std::string_view faaPath;  // --faa: empty when not given
+  std::string_view ffnPath;  // --ffn
+  bool quiet = false;        // -q, --quiet
 };
 
 extern RunSettingsType settings;
 
-// Parses the options from argv[3] on into settings, from the defaults. Returns 0 to go on, -1 when
-// the last option handled left its error mark set. An unrecognised argument throws FatalError.
-int check_options(int argc, char* argv[]);
+// Parses the options from argv[3] on into settings, from the defaults. Returns 0 to go on, -1
+// when the last option handled left its error mark set. An unrecognised argument throws
+// FatalError. The long options and -q exist only with extensions (the local flavour).
+int check_options(int argc, char* argv[], bool extensions = true);
 
 // The usage text, for too few paths (and for -h).
 void PrintUsage(std::string_view programName);
+
+// The lines -h adds in the local flavour: the extensions and the input formats.
+void PrintExtensions();
 
 // The banner line of the mode, then the title.
 void PrintBanner(std::string_view mode);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "orf/candidate_table.h"
+#include "sequence/records.h"
+
+namespace halvex {
+
+// The strands a FASTA writer reads: the genome as stored (the letters the files show) and the
+// normalised strands (the start codon the header names).
+struct GeneStrandsType {
+  std::string_view genome;
+  std::string_view watson;
+  std::string_view crick;
+};
+
+// Writes the genes' bases, stop codon included, as FASTA at path: one record per gene, named
+// as the GFF3 IDs name it, upper case, 60 letters a line. Prints its notice once in place.
+void OutGeneFasta(std::span<const OrfType> genes, const GeneStrandsType& strands,
+                  std::span<const RecordType> records, std::string_view path);
+
+// The same for the proteins: translated by table without the stop codon, 'M' first unless
+// that codon holds a letter other than a, c, g and t, 'X' for such codons.
+void OutProteinFasta(std::span<const OrfType> genes, const GeneStrandsType& strands,
+                     std::span<const RecordType> records, std::string_view table,
+                     std::string_view path);
+
+}  // namespace halvex
