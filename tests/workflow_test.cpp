@@ -30,44 +30,47 @@ std::size_t CountLines(const std::string& text, const std::string& prefix) {
 }
 
 TEST(Workflow, AnnotatesEveryGenomeOfAFolder) {
-  if (std::system("command -v snakemake > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "snakemake is not installed (Debian package snakemake); workflow not tested";
-  }
+  ASSERT_EQ(std::system("command -v snakemake > /dev/null 2>&1"), 0)
+      << "snakemake is missing (Debian package snakemake)";
   const fs::path dir = FreshDirectory();
   const fs::path genomes = dir / "genomes";
   fs::create_directories(genomes);
   const fs::path shipped = fs::path(TEST_DATA_DIR) / "genomes";
   fs::copy_file(shipped / "phiX174.fna", genomes / "phiX174.fna");
-  fs::copy_file(shipped / "T7.fna", genomes / "T7.fasta");
+  fs::copy_file(shipped / "T7.fna", genomes / "T7.fas");
   // Compressed, and under a name that only the workflow's pattern can take apart.
   ASSERT_EQ(std::system(("gzip -c " + ShellQuote((shipped / "rubella.fna").string()) + " > " +
                          ShellQuote((genomes / "rubella.fa.gz").string()))
                             .c_str()),
             0);
+  // A genome without an ORF: its own run ends with the no-genes note.
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "no_orfs.fna", genomes / "empty.fsa");
   fs::copy_file(shipped / "lambda.cds.tsv", genomes / "lambda.cds.tsv");  // not a genome
+  // A relative halvex path, given from the folder Snakemake starts in.
+  fs::create_directories(dir / "bin");
+  fs::create_symlink(HALVEX_BINARY, dir / "bin" / "halvex");
 
   const std::string command = "cd " + ShellQuote(dir.string()) + " && snakemake -s " +
                               ShellQuote(WORKFLOW_FILE) + " --cores 2 --config genomes=genomes" +
-                              " results=results halvex=" + ShellQuote(HALVEX_BINARY) +
-                              " > snakemake.log 2>&1";
+                              " results=results halvex=bin/halvex > snakemake.log 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir / "snakemake.log");
+  EXPECT_NE(ReadFile(dir / "snakemake.log").find("skipping 'lambda.cds.tsv'"), std::string::npos);
 
-  const std::vector<std::string> names = {"T7", "phiX174", "rubella"};
-  std::string expectedSummary = "genome\tlength\tgc\torfs\tgenes\n";
+  const std::vector<std::string> names = {"T7", "empty", "phiX174", "rubella"};
+  std::string expectedSummary = "genome\tlength\tgc\torfs\tgenes\tnote\n";
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const fs::path results = dir / "results" / name;
     const std::string report = ReadFile(results / "report.txt");
-    EXPECT_NE(report.find("Chromosome positions of predicted genes are saved in :"),
-              std::string::npos);
     const std::string gff = ReadFile(results / "genes.gff3");
-    const std::size_t features = CountLines(gff, "") - CountLines(gff, "#") - 1;  // 1 empty line
-    EXPECT_EQ(CountLines(ReadFile(results / "gene_na.txt"), ">Potential gene "), features);
-    EXPECT_EQ(CountLines(ReadFile(results / "protein_aa.txt"), ">Potential protein "), features);
+    const std::size_t features = CountLines(gff, "") - CountLines(gff, "#");
+    EXPECT_EQ(CountLines(ReadFile(results / "genes.ffn"), ">"), features);
+    EXPECT_EQ(CountLines(ReadFile(results / "proteins.faa"), ">"), features);
+    EXPECT_EQ(CountLines(gff, "##gff-version 3"), 1u);
 
     // The summary row holds the report's own figures.
     std::istringstream lines(report);
-    std::string line, length, gc, orfs, count;
+    std::string line, length, gc, orfs, count = "0";
     while (std::getline(lines, line)) {
       std::istringstream words(line.substr(line.rfind(':') + 1));
       if (line.starts_with("The number of base pairs")) words >> length;
@@ -77,10 +80,31 @@ TEST(Workflow, AnnotatesEveryGenomeOfAFolder) {
     }
     gc.pop_back();  // the '%'
     EXPECT_EQ(count, std::to_string(features));
-    expectedSummary += name + "\t" + length + "\t" + gc + "\t" + orfs + "\t" + count + "\n";
+    const bool none = name == "empty";
+    EXPECT_EQ(none, report.find("NO GENES FOUND") != std::string::npos);
+    if (!none) {
+      EXPECT_NE(report.find("Chromosome positions of predicted genes are saved in :"),
+                std::string::npos);
+    }
+    expectedSummary += name + "\t" + length + "\t" + gc + "\t" + orfs + "\t" + count + "\t" +
+                       (none ? "NOTE: THERE ARE NO GENES FOUND IN THE SEQUENCE" : "") + "\n";
   }
   EXPECT_EQ(ReadFile(dir / "results" / "summary.tsv"), expectedSummary);
   EXPECT_FALSE(fs::exists(dir / "results" / "lambda"));
+}
+
+TEST(Workflow, AFailedRunKeepsItsMessage) {
+  ASSERT_EQ(std::system("command -v snakemake > /dev/null 2>&1"), 0);
+  const fs::path dir = FreshDirectory();
+  fs::create_directories(dir / "genomes");
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "one_gene.fna", dir / "genomes" / "g.fna");
+  const std::string command =
+      "cd " + ShellQuote(dir.string()) + " && snakemake -s " + ShellQuote(WORKFLOW_FILE) +
+      " --cores 1 --config genomes=genomes results=results halvex=" + ShellQuote(HALVEX_BINARY) +
+      " options=-l5 > snakemake.log 2>&1";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadFile(dir / "results" / "g" / "report.txt"),
+            "Note:  Please define the minimum orf length between 30 and 10000 bp.\n");
 }
 
 }  // namespace
