@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/flavour.h"
+#include "output/gene_names.h"
 #include "output/gene_position.h"
 #include "output/gene_sequence.h"
 #include "output/protein.h"
@@ -120,6 +121,18 @@ TEST(EscapeSeqId, EscapesPercentControlBytesAndALeadingMark) {
     SCOPED_TRACE(c.escaped);
     EXPECT_EQ(EscapeSeqId(c.identifier), c.escaped);
   }
+}
+
+TEST(GeneNames, CountWithinEachRecordUnderTheEscapedName) {
+  const std::vector<RecordType> records = {{.identifier = "#a;b", .firstBase = 0, .length = 100},
+                                           {.identifier = "c", .firstBase = 100, .length = 100}};
+  const std::vector<OrfType> genes = {{.start = 1, .end = 9},
+                                      {.start = 101, .end = 109},
+                                      {.start = 50, .end = 58},
+                                      {.start = 150, .end = 158}};
+  EXPECT_EQ(GeneNames(genes, records),
+            (std::vector<std::string>{"%23a;b_1", "c_1", "%23a;b_2", "c_2"}));
+  EXPECT_EQ(EscapeIdAttribute("%23a;b=c&d,e_1"), "%2523a%3Bb%3Dc%26d%2Ce_1");
 }
 
 TEST(GeneBasesAsRead, ShowsTheStoredLettersOnTheGenesStrand) {

@@ -104,6 +104,56 @@ TEST(CheckOptions, ValueRangesAndNumberReading) {
   }
 }
 
+TEST(CheckOptions, LongOptionsAndQuiet) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string fatal;
+    bool ids;
+    std::string faa;
+    std::string ffn;
+    bool quiet;
+  };
+  const Case cases[] = {
+      {{"--ids"}, "", true, "", "", false},
+      {{"--faa", "p.faa"}, "", true, "p.faa", "", false},
+      {{"--faa=p.faa", "--ffn=g.ffn"}, "", true, "p.faa", "g.ffn", false},
+      {{"--ffn", "-"}, "", true, "", "-", false},
+      {{"--faa"}, "\nERROR!!! The option --faa needs a file path.", false, "", "", false},
+      {{"--ffn="}, "\nERROR!!! The option --ffn needs a file path.", false, "", "", false},
+      {{"-q"}, "", false, "", "", true},
+      {{"-qx"}, "", false, "", "", true},
+      {{"--quiet"}, "", false, "", "", true},
+      {{"--quietly"}, "Unrecognized option --quietly", false, "", "", false},
+      {{"--faax=p"}, "Unrecognized option --faax=p", false, "", "", false},
+      // A flag after a rejected value is not taken, long or short.
+      {{"-l", "5", "--ids"}, "Unrecognized option --ids", false, "", "", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    SCOPED_TRACE(args[0]);
+    const ParseResultType result = Parse(args);
+    EXPECT_EQ(result.fatal, c.fatal);
+    if (!c.fatal.empty()) continue;
+    EXPECT_EQ(settings.ids, c.ids);
+    EXPECT_EQ(settings.faaPath, c.faa);
+    EXPECT_EQ(settings.ffnPath, c.ffn);
+    EXPECT_EQ(settings.quiet, c.quiet);
+  }
+}
+
+TEST(CheckOptions, TheWebFlavourHasNoExtensions) {
+  for (const char* option : {"--ids", "-q"}) {
+    std::vector<char*> argv = {const_cast<char*>("halvex"), const_cast<char*>("g.fna"),
+                               const_cast<char*>("out.gff3"), const_cast<char*>(option)};
+    try {
+      check_options(static_cast<int>(argv.size()), argv.data(), false);
+      ADD_FAILURE() << option << " was taken";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Unrecognized option ") + option);
+    }
+  }
+}
+
 TEST(CheckOptions, MissingValueEndsTheParsing) {
   struct Case {
     std::vector<std::string> args;
