@@ -6,32 +6,27 @@
 #include <new>
 #include <optional>
 #include <sstream>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orf/candidate_table.h"
-#include "orf/orf_scanner.h"
 #include "output/fasta_files.h"
 #include "output/gene_position.h"
 #include "output/gene_sequence.h"
 #include "output/protein.h"
 #include "output/result_file.h"
 #include "output/temporary_files.h"
-#include "overlap/overlap_rules.h"
-#include "overlap/threshold_sets.h"
 #include "run/console.h"
 #include "run/fatal.h"
+#include "run/prediction.h"
 #include "run/settings.h"
-#include "score/z_index.h"
 #include "sequence/genome_reader.h"
-#include "sequence/strand.h"
-#include "start/start_sites.h"
 
 namespace halvex {
 
 namespace {
-
-constexpr const char* noGenesNote = "!!!!!! NOTE: THERE ARE NO GENES FOUND IN THE SEQUENCE";
 
 // Help and version are asked for alone; any other lone argument is a short command line.
 int TooFewPaths(int argc, char* argv[], FlavourType flavour) {
@@ -108,6 +103,25 @@ int ReadCommandLine(int argc, char* argv[], FlavourType flavour) {
   return status;
 }
 
+// Every result file of the run, in their order.
+void WriteResults(std::span<const OrfType> genes, const GenomeType& genome,
+                  std::string_view outputPath, FlavourType flavour) {
+  const std::string_view table = GeneticCode(settings.mycoplasmaSign == 'Y');
+  const GeneIdsType ids = {.watson = genome.watson, .crick = genome.crick};
+  OutGenePosition(genes, outputPath, genome.records, flavour, HeaderSettings(settings),
+                  settings.ids ? &ids : nullptr);
+  if (settings.outNaSequence == 'Y') OutGeneSeq(genes, genome.genome, genome.records, flavour);
+  if (settings.outAaSequence == 'Y') {
+    OutProteinSeq(genes, genome.genome, genome.records, flavour, table);
+  }
+  const GeneStrandsType strands = {
+      .genome = genome.genome, .watson = genome.watson, .crick = genome.crick};
+  if (!settings.ffnPath.empty()) OutGeneFasta(genes, strands, genome.records, settings.ffnPath);
+  if (!settings.faaPath.empty()) {
+    OutProteinFasta(genes, strands, genome.records, table, settings.faaPath);
+  }
+}
+
 int Run(int argc, char* argv[], std::string_view programMode) {
   const FlavourType flavour = WriterFlavour(programMode);
   if (argc < 3) return TooFewPaths(argc, argv, flavour);
@@ -119,9 +133,8 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   if (genomePath == "-" && settings.seedYesNot == 'Y' && settings.seedFile == "-") {
     throw FatalError("\nERROR!!! Standard input can't be both the genome and the seed file.");
   }
-  const std::optional<std::string_view> seedFile =
-      settings.seedYesNot == 'Y' ? std::optional(settings.seedFile) : std::nullopt;
-  const CodonsInUseType codons = CodonsInUse(settings.startType, settings.stopType);
+  const PredictionSettingsType prediction = PredictionSettings(settings);
+  const std::optional<std::string_view> seedFile = prediction.seedFile;
   if (flavour == FlavourType::local) CheckResultPaths(genomePath, outputPath, seedFile);
   PrintBanner(programMode);
 
@@ -132,66 +145,28 @@ int Run(int argc, char* argv[], std::string_view programMode) {
     throw FatalError(OpenFailure(*seedFile, seedFileMode));
   }
 
-  std::string watson(L, '\0');
+  std::string stored(L, '\0');
   std::vector<RecordType> records;
-  const double gcFraction = ReadSeq(genomePath, watson, &records, genomeFileMode);
-  const std::vector<PieceType> pieces = GenomePieces(records, watson);
-  // The sequence files show the genome's own letters; everything else reads the normalised ones.
-  const std::string genome = watson;
-  std::string crick = CrickStrand(watson);
-  NormaliseStrand(watson);
-  NormaliseStrand(crick);
+  const double gcFraction = ReadSeq(genomePath, stored, &records, genomeFileMode);
+  const GenomeType genome = PrepareGenome(std::move(stored), std::move(records), gcFraction);
 
   PrintLine("The number of base pairs in the analyzed genome:", std::setw(20), L);
   *Console().out << std::setprecision(4);
   PrintLine("The GC content of the genome:", std::setw(38), 100 * gcFraction, "%");
 
-  OrfListType watsonList = FindOrfWatson(watson, 'd', settings.geneMinLen, codons, pieces);
-  OrfListType crickList;
-  if (settings.singleStrand == 'N') {
-    crickList = FindOrfWatson(crick, 'c', settings.geneMinLen, codons, pieces);
-  }
-  const auto candidateCount = static_cast<std::uint32_t>(watsonList.size() + crickList.size());
+  std::vector<OrfType> candidates = FindCandidates(genome, prediction);
   PrintLine("The number of ORFs longer than ", std::setw(5), settings.geneMinLen,
-            " bp: ", std::setw(27), candidateCount);
-  if (candidateCount == 0) throw FatalError(noGenesNote);
-
-  std::vector<OrfType> candidates = BuildCandidateTable(watsonList, crickList);
-  std::uint32_t seedLength = 0;
-  const OrfType seed = PickSeedORF(candidates, seedLength);
-  const ZCurveType seedVector = MakeSeedVector(seed, seedLength, watson, crick, seedFile);
-  if (!SeedLengthTest(seedVector, seedLength)) throw FatalError(noGenesNote);
-  std::vector<OrfType> genes =
-      ScoreCandidates(candidates, watson, crick, seedVector, settings.maximumED);
-  std::vector<OrfType>().swap(candidates);
-
-  const ThresholdSetsType sets = SelectThresholdSets(gcFraction);
-  std::uint32_t count = OverlapDiscardOne(genes, sets.pairwise);
-  count = OverlapDiscardTwo(std::span(genes).first(count), sets.threeWay);
-  count = FinalLengthTest(std::span(genes).first(count), gcFraction);
-  genes.resize(count);
-  genes.shrink_to_fit();
-
-  if (!genes.empty()) {
-    RelocateStartSites(genes, watson, crick, pieces, codons, settings.relocateStart == 'Y');
-  }
+            " bp: ", std::setw(27), candidates.size());
+  if (candidates.empty()) throw FatalError(noGenesNote);
+  const std::vector<OrfType> genes = PredictGenes(std::move(candidates), genome, prediction);
   PrintLine("The number of genes longer than ", std::setw(5), settings.geneMinLen,
             " bp recognized by halvex:", std::setw(6), genes.size());
 
-  const std::string_view table = GeneticCode(settings.mycoplasmaSign == 'Y');
-  const GeneIdsType ids = {.watson = watson, .crick = crick};
-  OutGenePosition(genes, outputPath, records, flavour, HeaderSettings(settings),
-                  settings.ids ? &ids : nullptr);
-  if (settings.outNaSequence == 'Y') OutGeneSeq(genes, genome, records, flavour);
-  if (settings.outAaSequence == 'Y') OutProteinSeq(genes, genome, records, flavour, table);
-  const GeneStrandsType strands = {.genome = genome, .watson = watson, .crick = crick};
-  if (!settings.ffnPath.empty()) OutGeneFasta(genes, strands, records, settings.ffnPath);
-  if (!settings.faaPath.empty()) OutProteinFasta(genes, strands, records, table, settings.faaPath);
+  WriteResults(genes, genome, outputPath, flavour);
   return 0;
 }
 
 }  // namespace
-
 int RunMain(int argc, char* argv[], std::string_view programMode) {
   // A console that stops reading must not end the run: its lines are dropped instead.
   std::signal(SIGPIPE, SIG_IGN);

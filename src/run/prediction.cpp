@@ -1,0 +1,85 @@
+#include "run/prediction.h"
+
+#include <span>
+#include <utility>
+
+#include "overlap/overlap_rules.h"
+#include "overlap/threshold_sets.h"
+#include "run/fatal.h"
+#include "score/z_index.h"
+#include "sequence/strand.h"
+#include "start/start_sites.h"
+
+namespace halvex {
+
+GenomeType PrepareGenome(std::string stored, std::vector<RecordType> records, double gcFraction) {
+  GenomeType genome;
+  genome.pieces = GenomePieces(records, stored);
+  genome.crick = CrickStrand(stored);
+  genome.watson = stored;
+  NormaliseStrand(genome.watson);
+  NormaliseStrand(genome.crick);
+  genome.genome = std::move(stored);
+  genome.records = std::move(records);
+  genome.gcFraction = gcFraction;
+  return genome;
+}
+
+PredictionSettingsType PredictionSettings(const RunSettingsType& run) {
+  return {.geneMinLen = run.geneMinLen,
+          .maximumED = run.maximumED,
+          .codons = CodonsInUse(run.startType, run.stopType),
+          .singleStrand = run.singleStrand == 'Y',
+          .relocate = run.relocateStart == 'Y',
+          .seedFile = run.seedYesNot == 'Y' ? std::optional(run.seedFile) : std::nullopt};
+}
+
+SeedType SeedOfFile(std::string_view seedFile) {
+  SeedType seed;
+  seed.vector = MakeSeedVector({}, seed.length, "", "", seedFile);
+  return seed;
+}
+
+std::vector<OrfType> FindCandidates(const GenomeType& genome,
+                                    const PredictionSettingsType& prediction) {
+  OrfListType watsonList =
+      FindOrfWatson(genome.watson, 'd', prediction.geneMinLen, prediction.codons, genome.pieces);
+  OrfListType crickList;
+  if (!prediction.singleStrand) {
+    crickList =
+        FindOrfWatson(genome.crick, 'c', prediction.geneMinLen, prediction.codons, genome.pieces);
+  }
+  return BuildCandidateTable(watsonList, crickList);
+}
+
+std::vector<OrfType> PredictGenes(std::vector<OrfType> candidates, const GenomeType& genome,
+                                  const PredictionSettingsType& prediction,
+                                  const SeedType* givenSeed) {
+  SeedType seed;
+  if (givenSeed != nullptr) {
+    seed = *givenSeed;
+  } else {
+    const OrfType longest = PickSeedORF(candidates, seed.length);
+    seed.vector =
+        MakeSeedVector(longest, seed.length, genome.watson, genome.crick, prediction.seedFile);
+  }
+  if (!SeedLengthTest(seed.vector, seed.length)) throw FatalError(noGenesNote);
+  std::vector<OrfType> genes =
+      ScoreCandidates(candidates, genome.watson, genome.crick, seed.vector, prediction.maximumED);
+  std::vector<OrfType>().swap(candidates);
+
+  const ThresholdSetsType sets = SelectThresholdSets(genome.gcFraction);
+  std::uint32_t count = OverlapDiscardOne(genes, sets.pairwise);
+  count = OverlapDiscardTwo(std::span(genes).first(count), sets.threeWay);
+  count = FinalLengthTest(std::span(genes).first(count), genome.gcFraction);
+  genes.resize(count);
+  genes.shrink_to_fit();
+
+  if (!genes.empty()) {
+    RelocateStartSites(genes, genome.watson, genome.crick, genome.pieces, prediction.codons,
+                       prediction.relocate);
+  }
+  return genes;
+}
+
+}  // namespace halvex

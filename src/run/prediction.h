@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orf/candidate_table.h"
+#include "orf/orf_scanner.h"
+#include "run/settings.h"
+#include "score/z_curve.h"
+#include "sequence/records.h"
+
+namespace halvex {
+
+inline constexpr const char* noGenesNote = "!!!!!! NOTE: THERE ARE NO GENES FOUND IN THE SEQUENCE";
+
+// A genome ready for prediction: its bases as the reading pass stored them (what the sequence
+// files show), the normalised strands (what everything else reads), records and pieces.
+struct GenomeType {
+  std::string genome;
+  std::string watson;
+  std::string crick;
+  std::vector<RecordType> records;
+  std::vector<PieceType> pieces;
+  double gcFraction = 0.0;
+};
+
+GenomeType PrepareGenome(std::string stored, std::vector<RecordType> records, double gcFraction);
+
+// What the prediction stages use of the run settings.
+struct PredictionSettingsType {
+  std::uint32_t geneMinLen = 90;
+  double maximumED = 6.9;
+  CodonsInUseType codons;
+  bool singleStrand = false;
+  bool relocate = false;
+  std::optional<std::string_view> seedFile;
+};
+
+PredictionSettingsType PredictionSettings(const RunSettingsType& run);
+
+// The seed vector and the length that belongs to it.
+struct SeedType {
+  ZCurveType vector{};
+  std::uint32_t length = 0;
+};
+
+// The seed of a seed file, read once; the genome strands are not read.
+SeedType SeedOfFile(std::string_view seedFile);
+
+// The candidate table of the genome's ORFs; the scanner's warnings are printed.
+std::vector<OrfType> FindCandidates(const GenomeType& genome,
+                                    const PredictionSettingsType& prediction);
+
+// The final genes from a table of at least one candidate. The seed is the longest candidate's,
+// or the seed file's (read here unless givenSeed holds it already). Throws FatalError with
+// noGenesNote when the seed is too short to train on.
+std::vector<OrfType> PredictGenes(std::vector<OrfType> candidates, const GenomeType& genome,
+                                  const PredictionSettingsType& prediction,
+                                  const SeedType* givenSeed = nullptr);
+
+}  // namespace halvex
