@@ -8,20 +8,33 @@ namespace halvex {
 
 namespace {
 
-void WriteGeneRecords(const ResultSinkType& sink, std::span<const OrfType> genes,
-                      std::string_view genome, std::span<const RecordType> records) {
-  WriteTitle(sink, "PREDICTED GENES");
+void WriteGeneRecord(const ResultSinkType& sink, const OrfType& gene, std::string_view genome,
+                     std::span<const RecordType> records, std::uint32_t number, bool nameRecord) {
+  WriteResultLine(sink, ">Potential gene " + std::to_string(number) + ":" +
+                            GeneLocation(gene, records, nameRecord) + ", " +
+                            std::to_string(GeneLength(gene)) + " bp");
+  WriteWrapped(sink, GeneBasesAsRead(gene, genome));
+}
+
+void WriteGeneFile(const ResultSinkType& sink, std::span<const OrfType> genes,
+                   std::string_view genome, std::span<const RecordType> records) {
+  WriteTitle(sink, geneFileTitle);
   std::uint32_t number = 0;
   for (const OrfType& gene : genes) {
-    const std::string header = ">Potential gene " + std::to_string(++number) + ":" +
-                               GeneLocation(gene, records) + ", " +
-                               std::to_string(GeneLength(gene)) + " bp";
-    WriteResultLine(sink, header);
-    WriteWrapped(sink, GeneBasesAsRead(gene, genome));
+    WriteGeneRecord(sink, gene, genome, records, ++number, records.size() > 1);
   }
 }
 
 }  // namespace
+
+void WriteGeneRecords(std::ostream& out, std::span<const OrfType> genes, std::string_view genome,
+                      std::span<const RecordType> records, std::uint32_t firstNumber,
+                      bool nameRecord) {
+  std::uint32_t number = firstNumber;
+  for (const OrfType& gene : genes) {
+    WriteGeneRecord({.file = &out}, gene, genome, records, number++, nameRecord);
+  }
+}
 
 const char* getGeneSequence(const OrfType& gene, const char* strand, std::uint32_t L) {
   return strand + GeneOffset(gene, L);
@@ -30,10 +43,10 @@ const char* getGeneSequence(const OrfType& gene, const char* strand, std::uint32
 void OutGeneSeq(std::span<const OrfType> genes, std::string_view genome,
                 std::span<const RecordType> records, FlavourType flavour) {
   if (flavour == FlavourType::web) {
-    WriteGeneRecords({}, genes, genome, records);
+    WriteGeneFile({}, genes, genome, records);
   } else if (flavour == FlavourType::local) {
     ResultFileType out(geneFileName);
-    WriteGeneRecords({.file = &out.Stream()}, genes, genome, records);
+    WriteGeneFile({.file = &out.Stream()}, genes, genome, records);
     out.Close();
     PrintSavedNotice("Nuclotide acid sequences of predicted genes are saved in :", geneFileName);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <string_view>
 
@@ -11,10 +12,17 @@
 namespace halvex {
 
 inline constexpr std::string_view geneFileName = "gene_na.txt";
+inline constexpr std::string_view geneFileTitle = "PREDICTED GENES";
 
 // The address of the gene's first base in the buffer of its own strand (Watson for 'd',
 // Crick otherwise), whose length is L.
 const char* getGeneSequence(const OrfType& gene, const char* strand, std::uint32_t L);
+
+// The records of genes numbered from firstNumber, after the file's title block; nameRecord
+// names each gene's record in its header (a genome of several records).
+void WriteGeneRecords(std::ostream& out, std::span<const OrfType> genes, std::string_view genome,
+                      std::span<const RecordType> records, std::uint32_t firstNumber,
+                      bool nameRecord);
 
 // Writes "gene_na.txt" (local flavour) or the same text on the console (web flavour);
 // FlavourType::none writes nothing. genome is the Watson strand as the reading pass stored it,

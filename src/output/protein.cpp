@@ -29,29 +29,42 @@ int BaseValue(char base) {
   }
 }
 
-void WriteProteinRecords(const ResultSinkType& sink, std::span<const OrfType> genes,
-                         std::string_view genome, std::span<const RecordType> records,
-                         std::string_view table, std::string_view title) {
+void WriteProteinRecord(const ResultSinkType& sink, const OrfType& gene, std::string_view genome,
+                        std::span<const RecordType> records, std::string_view table,
+                        std::uint32_t number, bool nameRecord) {
+  const std::uint32_t length = GeneLength(gene);
+  WriteResultLine(sink, ">Potential protein " + std::to_string(number) + ":" +
+                            GeneLocation(gene, records, nameRecord) + ", " +
+                            std::to_string(length / 3 - 1) + " aa");
+  const std::string bases = GeneBasesAsRead(gene, genome);
+  // The stop codon, the gene's last, is left out.
+  std::string protein;
+  for (std::uint32_t offset = 0; offset + 4 < length; offset += 3) {
+    protein += Translate(bases.data() + offset, table);
+  }
+  WriteWrapped(sink, protein);
+}
+
+void WriteProteinFile(const ResultSinkType& sink, std::span<const OrfType> genes,
+                      std::string_view genome, std::span<const RecordType> records,
+                      std::string_view table, std::string_view title) {
   WriteTitle(sink, title);
   std::uint32_t number = 0;
-  std::string protein;
   for (const OrfType& gene : genes) {
-    const std::uint32_t length = GeneLength(gene);
-    const std::string header = ">Potential protein " + std::to_string(++number) + ":" +
-                               GeneLocation(gene, records) + ", " + std::to_string(length / 3 - 1) +
-                               " aa";
-    WriteResultLine(sink, header);
-    const std::string bases = GeneBasesAsRead(gene, genome);
-    // The stop codon, the gene's last, is left out.
-    protein.clear();
-    for (std::uint32_t offset = 0; offset + 4 < length; offset += 3) {
-      protein += Translate(bases.data() + offset, table);
-    }
-    WriteWrapped(sink, protein);
+    WriteProteinRecord(sink, gene, genome, records, table, ++number, records.size() > 1);
   }
 }
 
 }  // namespace
+
+void WriteProteinRecords(std::ostream& out, std::span<const OrfType> genes, std::string_view genome,
+                         std::span<const RecordType> records, std::string_view table,
+                         std::uint32_t firstNumber, bool nameRecord) {
+  std::uint32_t number = firstNumber;
+  for (const OrfType& gene : genes) {
+    WriteProteinRecord({.file = &out}, gene, genome, records, table, number++, nameRecord);
+  }
+}
 
 char Translate(const char* codon, std::string_view table) {
   const int b1 = BaseValue(codon[0]);
@@ -68,12 +81,10 @@ void OutProteinSeq(std::span<const OrfType> genes, std::string_view genome,
                    std::span<const RecordType> records, FlavourType flavour,
                    std::string_view table) {
   if (flavour == FlavourType::web) {
-    WriteProteinRecords({}, genes, genome, records, table,
-                        "PROTEIN TRANSLATIONS OF PREDICTED GENES");
+    WriteProteinFile({}, genes, genome, records, table, "PROTEIN TRANSLATIONS OF PREDICTED GENES");
   } else if (flavour == FlavourType::local) {
     ResultFileType out(proteinFileName);
-    WriteProteinRecords({.file = &out.Stream()}, genes, genome, records, table,
-                        "PROTEIN TRANSLATIONS OF PREDICTED GENES ");
+    WriteProteinFile({.file = &out.Stream()}, genes, genome, records, table, proteinFileTitle);
     out.Close();
     PrintSavedNotice("Traslated amino acid sequences of predicted genes are saved in :",
                      proteinFileName);

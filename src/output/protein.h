@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <ostream>
 #include <span>
 #include <string_view>
 
@@ -10,6 +12,8 @@
 namespace halvex {
 
 inline constexpr std::string_view proteinFileName = "protein_aa.txt";
+// The file's title; the web flavour's console text has it without the trailing blank.
+inline constexpr std::string_view proteinFileTitle = "PROTEIN TRANSLATIONS OF PREDICTED GENES ";
 
 // The standard genetic code at 16 * v(b1) + 4 * v(b2) + v(b3), with v = 0, 1, 2, 3 for
 // t, c, a, g; '*' marks TAA (10), TAG (11) and TGA (14).
@@ -31,6 +35,12 @@ constexpr std::string_view GeneticCode(bool mycoplasma) {
 // The amino acid of the three bases at codon by the table ('X' when one is not a, c, g or t
 // in either case).
 char Translate(const char* codon, std::string_view table);
+
+// The records of proteins numbered from firstNumber, after the file's title block; nameRecord
+// names each gene's record in its header (a genome of several records).
+void WriteProteinRecords(std::ostream& out, std::span<const OrfType> genes, std::string_view genome,
+                         std::span<const RecordType> records, std::string_view table,
+                         std::uint32_t firstNumber, bool nameRecord);
 
 // Writes "protein_aa.txt" (local flavour) or the same text on the console (web flavour);
 // FlavourType::none writes nothing. genome is the Watson strand as the reading pass stored it:

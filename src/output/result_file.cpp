@@ -191,9 +191,10 @@ GenePlaceType PlaceInRecord(const OrfType& gene, std::span<const RecordType> rec
           .end = gene.end - record.firstBase};
 }
 
-std::string GeneLocation(const OrfType& gene, std::span<const RecordType> records) {
+std::string GeneLocation(const OrfType& gene, std::span<const RecordType> records,
+                         bool nameRecord) {
   const GenePlaceType place = PlaceInRecord(gene, records);
-  const std::string location = records.size() > 1 ? place.record->identifier + ":" : "";
+  const std::string location = nameRecord ? place.record->identifier + ":" : "";
   return location + std::to_string(place.start) + ".." + std::to_string(place.end);
 }
 

@@ -77,9 +77,9 @@ struct GenePlaceType {
 
 GenePlaceType PlaceInRecord(const OrfType& gene, std::span<const RecordType> records);
 
-// The gene's place in a record header: "start..end" within its record, and for a genome of
-// several records "identifier:start..end".
-std::string GeneLocation(const OrfType& gene, std::span<const RecordType> records);
+// The gene's place in a record header: "start..end" within its record, and with nameRecord
+// (a genome of several records) "identifier:start..end".
+std::string GeneLocation(const OrfType& gene, std::span<const RecordType> records, bool nameRecord);
 
 // text 70 characters a line; the line end after the last character is always written, so a
 // text of a multiple of 70 characters (or none) is followed by an empty line.
