@@ -1,6 +1,9 @@
 // Reads arbitrary bytes as a genome file and as a seed file, and holds both passes to a plain
-// line-by-line model of the text rules. A FatalError the model foresees is a normal outcome.
+// line-by-line model of the text rules (GenBank and EMBL records included, after decompression
+// of the whole file at once). A FatalError the model foresees is a normal outcome. The decoded
+// text is read again as zstd frames, which must change nothing.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,7 +14,11 @@
 #include <vector>
 
 #define ZLIB_CONST
+#include <bzlib.h>
+#include <lzma.h>
 #include <zlib.h>
+#include <zstd.h>
+#include <zstd_errors.h>
 
 #include "fuzz_support.h"
 #include "run/fatal.h"
@@ -40,7 +47,7 @@ struct ModelRecordType {
   std::uint32_t firstBase = 0;
 };
 
-// What the reader should make of a text (of a gzip file, once inflated).
+// What the reader should make of a text (of a compressed file, once decompressed).
 struct TextModelType {
   std::string bases;  // as stored: lower case, non-standard letters as 'n'
   std::optional<std::string> topIdentifier;
@@ -79,6 +86,160 @@ std::optional<std::string> Inflated(std::string_view compressed) {
   inflateEnd(&stream);
   if (!memberEnded) return std::nullopt;
   return text;
+}
+
+// The other formats, decoded from the whole file at once; nothing when it is not valid.
+std::optional<std::string> Bunzipped(std::string_view compressed) {
+  std::string text;
+  std::string block(1 << 16, '\0');
+  while (!compressed.empty()) {
+    bz_stream stream{};
+    if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) return std::nullopt;
+    stream.next_in = const_cast<char*>(compressed.data());
+    stream.avail_in = static_cast<unsigned int>(compressed.size());
+    int result = BZ_OK;
+    while (result == BZ_OK) {
+      stream.next_out = block.data();
+      stream.avail_out = static_cast<unsigned int>(block.size());
+      result = BZ2_bzDecompress(&stream);
+      text.append(block.data(), block.size() - stream.avail_out);
+      if (result == BZ_OK && stream.avail_in == 0 && stream.avail_out != 0) break;
+    }
+    compressed.remove_prefix(compressed.size() - stream.avail_in);
+    BZ2_bzDecompressEnd(&stream);
+    if (result != BZ_STREAM_END) return std::nullopt;
+  }
+  return text;
+}
+
+std::optional<std::string> Unxzed(std::string_view compressed, bool& tooLarge) {
+  lzma_stream stream = LZMA_STREAM_INIT;
+  if (lzma_stream_decoder(&stream, std::uint64_t{1} << 30, LZMA_CONCATENATED) != LZMA_OK) {
+    return std::nullopt;
+  }
+  stream.next_in = reinterpret_cast<const std::uint8_t*>(compressed.data());
+  stream.avail_in = compressed.size();
+  std::string text;
+  std::string block(1 << 16, '\0');
+  lzma_ret result = LZMA_OK;
+  while (result == LZMA_OK) {
+    stream.next_out = reinterpret_cast<std::uint8_t*>(block.data());
+    stream.avail_out = block.size();
+    result = lzma_code(&stream, LZMA_FINISH);
+    text.append(block.data(), block.size() - stream.avail_out);
+  }
+  lzma_end(&stream);
+  tooLarge = result == LZMA_MEMLIMIT_ERROR;
+  if (result != LZMA_STREAM_END) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> Unzstded(std::string_view compressed, bool& tooLarge) {
+  ZSTD_DStream* stream = ZSTD_createDStream();
+  ZSTD_inBuffer in{compressed.data(), compressed.size(), 0};
+  std::string text;
+  std::string block(1 << 16, '\0');
+  std::size_t result = 1;
+  while (in.pos < in.size) {
+    ZSTD_outBuffer out{block.data(), block.size(), 0};
+    result = ZSTD_decompressStream(stream, &out, &in);
+    text.append(block.data(), out.pos);
+    if (ZSTD_isError(result)) break;
+  }
+  ZSTD_freeDStream(stream);
+  tooLarge =
+      ZSTD_isError(result) && ZSTD_getErrorCode(result) == ZSTD_error_frameParameter_windowTooLarge;
+  if (result != 0) return std::nullopt;
+  return text;
+}
+
+// What the reader sees of a GenBank or EMBL text: a plain transcription of the record rules,
+// holding the whole text.
+std::string FastaOf(std::string_view text) {
+  if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
+  const bool genBank = text.starts_with("LOCUS");
+  if (!genBank && !text.starts_with("ID   ")) return std::string(text);
+  const std::string_view recordStart = genBank ? "LOCUS" : "ID   ";
+  const std::string_view white = " \t\r\v\f\n";
+  auto firstWord = [&white](std::string_view rest) {
+    const std::size_t begin = rest.find_first_not_of(white);
+    if (begin == std::string_view::npos) return std::string();
+    rest.remove_prefix(begin);
+    return std::string(rest.substr(0, rest.find_first_of(white)));
+  };
+  std::vector<std::string_view> lines;
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = text.find('\n', from);
+    lines.push_back(text.substr(from, end == std::string_view::npos ? end : end + 1 - from));
+    from = end == std::string_view::npos ? text.size() : end + 1;
+  }
+  std::string fasta;
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    if (!lines[i].starts_with(recordStart)) {
+      ++i;
+      continue;
+    }
+    std::string name, version, accession;
+    if (genBank) {
+      name = firstWord(lines[i].substr(5));
+    } else {
+      std::string_view rest = lines[i].substr(2);
+      name = firstWord(rest);
+      name = name.substr(0, name.find(';'));
+      while (!rest.empty()) {
+        const std::size_t semicolon = rest.find(';');
+        std::string_view field = rest.substr(0, semicolon);
+        rest = semicolon == std::string_view::npos ? "" : rest.substr(semicolon + 1);
+        const std::size_t begin = field.find_first_not_of(white);
+        if (begin == std::string_view::npos) continue;
+        field = field.substr(begin, field.find_last_not_of(white) + 1 - begin);
+        if (field.size() < 3 || !field.starts_with("SV") ||
+            white.find(field[2]) == std::string_view::npos) {
+          continue;
+        }
+        const std::string number = firstWord(field.substr(2));
+        if (!number.empty() &&
+            number.size() == field.substr(2).find_last_not_of(white) + 1 -
+                                 field.substr(2).find_first_not_of(white) &&
+            number.find_first_not_of("0123456789") == std::string::npos) {
+          name += "." + number;
+          break;
+        }
+      }
+    }
+    ++i;
+    bool sequence = false;
+    std::string sequenceLines;
+    for (; i < lines.size() && !lines[i].starts_with(recordStart); ++i) {
+      const std::string_view line = lines[i];
+      if (line.starts_with("//")) {
+        ++i;
+        break;
+      }
+      if (sequence) {
+        sequenceLines += line;
+      } else if (line.starts_with(genBank ? "ORIGIN" : "SQ")) {
+        sequence = true;
+      } else if (genBank && version.empty() && line.starts_with("VERSION")) {
+        version = firstWord(line.substr(7));
+      } else if (genBank && accession.empty() && line.starts_with("ACCESSION")) {
+        accession = firstWord(line.substr(9));
+      }
+    }
+    const bool hasLetter = std::any_of(sequenceLines.begin(), sequenceLines.end(), [](char c) {
+      return static_cast<unsigned char>((c | 0x20) - 'a') < 26;
+    });
+    if (!hasLetter) continue;
+    const std::string& identifier = !version.empty()     ? version
+                                    : !accession.empty() ? accession
+                                                         : name;
+    fasta += ">" + identifier + "\n";
+    // The converter ends the header line with a line feed of its own; the last sequence line
+    // keeps the line end it has.
+    fasta += sequenceLines;
+  }
+  return fasta;
 }
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -204,18 +365,21 @@ struct GenomeReadType {
 };
 
 // The genome read: the count, the bases and the record table. model is null for a damaged
-// gzip file.
-GenomeReadType ReadAsGenome(const std::string& path, const TextModelType* model) {
+// compressed file, which must be rejected with invalid (or as too large to decode).
+GenomeReadType ReadAsGenome(const std::string& path, const TextModelType* model,
+                            const std::string& invalid, bool tooLarge) {
   std::uint32_t length = 0;
   try {
     length = CheckSeqLen(path, 1);
   } catch (const FatalError& e) {
-    Require(model == nullptr && std::string_view(e.what()) ==
-                                    "\nERROR!!! The file '" + path + "' is not a valid gzip file.",
-            "the counting pass fails only on a damaged gzip file");
+    Require(model == nullptr && !tooLarge && std::string_view(e.what()) == invalid,
+            "the counting pass fails only on a damaged compressed file");
+    return {};
+  } catch (const std::bad_alloc&) {
+    Require(model == nullptr && tooLarge, "only a stream too large to decode runs out of memory");
     return {};
   }
-  Require(model != nullptr, "a damaged gzip file is rejected by the counting pass");
+  Require(model != nullptr, "a damaged compressed file is rejected by the counting pass");
   Require(length == model->bases.size(), "the count is the number of letters");
 
   std::string watson(length, '\0');
@@ -251,6 +415,9 @@ void ReadAsSeed(const std::string& path, const TextModelType* model, const Genom
   std::uint32_t length = 0;
   try {
     length = CheckSeqLen(path, 2);
+  } catch (const std::bad_alloc&) {
+    Require(!genome.counted, "a file that the genome read counted counts again");
+    return;
   } catch (const FatalError&) {
     Require(!genome.counted, "a file that the genome read counted counts again");
     return;
@@ -273,6 +440,55 @@ void ReadAsSeed(const std::string& path, const TextModelType* model, const Genom
   if (genome.bases) Require(seed == *genome.bases, "the seed read stores the genome read's bases");
 }
 
+// The text of the file and the message for a damaged one, by the signature it begins with.
+struct DecodedType {
+  std::optional<std::string> text;
+  std::string invalid;
+  bool tooLarge = false;
+};
+
+DecodedType Decoded(std::string_view bytes, const std::string& path) {
+  const auto invalid = [&path](const char* format) {
+    return "\nERROR!!! The file '" + path + "' is not a valid " + format + " file.";
+  };
+  using namespace std::string_view_literals;
+  DecodedType decoded;
+  if (bytes.starts_with("\x1f\x8b"sv)) {
+    decoded.text = Inflated(bytes);
+    decoded.invalid = invalid("gzip");
+  } else if (bytes.size() >= 10 && bytes.starts_with("BZh"sv) && bytes[3] >= '1' &&
+             bytes[3] <= '9' &&
+             (bytes.substr(4).starts_with("\x31\x41\x59\x26\x53\x59"sv) ||
+              bytes.substr(4).starts_with("\x17\x72\x45\x38\x50\x90"sv))) {
+    decoded.text = Bunzipped(bytes);
+    decoded.invalid = invalid("bzip2");
+  } else if (bytes.starts_with("\xfd\x37\x7a\x58\x5a\x00"sv)) {
+    decoded.text = Unxzed(bytes, decoded.tooLarge);
+    decoded.invalid = invalid("xz");
+  } else if (bytes.starts_with("\x28\xb5\x2f\xfd"sv)) {
+    decoded.text = Unzstded(bytes, decoded.tooLarge);
+    decoded.invalid = invalid("zstd");
+  } else {
+    decoded.text = std::string(bytes);
+  }
+  return decoded;
+}
+
+// The text compressed as zstd, with its frames cut within the text: every other
+// format is checked by the committed seeds alone, at a fraction of the cost.
+std::string ZstdFrames(std::string_view text) {
+  std::string packed;
+  const std::size_t cut = text.size() / 3;
+  for (const std::string_view part : {text.substr(0, cut), text.substr(cut)}) {
+    std::string frame(ZSTD_compressBound(part.size()), '\0');
+    const std::size_t size = ZSTD_compress(frame.data(), frame.size(), part.data(), part.size(), 1);
+    Require(!ZSTD_isError(size), "zstd compresses any text");
+    frame.resize(size);
+    packed += frame;
+  }
+  return packed;
+}
+
 }  // namespace
 
 }  // namespace halvex
@@ -287,15 +503,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = (fuzz_support::ScratchDirectory() / "g.fna").string();
   fuzz_support::WriteBytes(path, data, size);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const bool looksLikeGzip = size >= 2 && data[0] == 0x1f && data[1] == 0x8b;
-  // A damaged gzip file has no text to model: only its rejection is checked.
+  // A damaged compressed file has no text to model: only its rejection is checked.
+  const DecodedType decoded = Decoded(bytes, path);
   std::optional<TextModelType> model;
-  if (!looksLikeGzip) {
-    model = ModelOf(bytes);
-  } else if (const std::optional<std::string> text = Inflated(bytes)) {
-    model = ModelOf(*text);
-  }
+  if (decoded.text) model = ModelOf(FastaOf(*decoded.text));
   const TextModelType* const expected = model ? &*model : nullptr;
-  ReadAsSeed(path, expected, ReadAsGenome(path, expected));
+  ReadAsSeed(path, expected, ReadAsGenome(path, expected, decoded.invalid, decoded.tooLarge));
+  // The same text compressed reads alike.
+  if (decoded.text) {
+    const std::string packed = ZstdFrames(*decoded.text);
+    fuzz_support::WriteBytes(path, reinterpret_cast<const unsigned char*>(packed.data()),
+                             packed.size());
+    ReadAsSeed(path, expected, ReadAsGenome(path, expected, "", false));
+  }
   return 0;
 }
