@@ -5,8 +5,8 @@
 #include <iostream>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
