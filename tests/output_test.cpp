@@ -195,6 +195,7 @@ TEST(ClashingResultPath, SameFileOrSamePathIsAClash) {
   const std::string dotted = (dir / "." / "g.fna").string();
   const std::string fresh = (dir / "new.gff3").string();
   const std::string freshAgain = (dir / "sub" / ".." / "new.gff3").string();
+  const std::string other = (dir / "other").string();
   struct Case {
     const char* name;
     std::vector<std::string_view> results;
@@ -208,7 +209,7 @@ TEST(ClashingResultPath, SameFileOrSamePathIsAClash) {
       {"two results not yet there", {fresh, "x", freshAgain}, freshAgain},
       {"devices twice", {"/dev/null", "/dev/null"}, ""},
       {"standard output twice is not compared here", {"-", "-"}, ""},
-      {"distinct results", {fresh, (dir / "other").string()}, ""},
+      {"distinct results", {fresh, other}, ""},
   };
   const std::vector<std::string_view> inputs = {genome, "-"};
   for (const Case& c : cases) {

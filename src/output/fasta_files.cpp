@@ -68,32 +68,45 @@ std::string Protein(std::string_view bases, std::string_view table) {
 }
 
 template <typename Letters>
-void WriteFasta(std::span<const OrfType> genes, const GeneStrandsType& strands,
-                std::span<const RecordType> records, std::string_view path,
-                const Letters& letters) {
+void WriteFastaRecords(std::ostream& out, std::span<const OrfType> genes,
+                       const GeneStrandsType& strands, std::span<const RecordType> records,
+                       const Letters& letters) {
   const std::vector<std::string> names = GeneNames(genes, records);
-  ResultFileType file(path);
   for (std::size_t i = 0; i < genes.size(); ++i) {
-    file.Stream() << FastaHeader(genes[i], names[i], strands, records) << '\n';
-    WriteSequence(file.Stream(), letters(GeneBasesAsRead(genes[i], strands.genome)));
+    out << FastaHeader(genes[i], names[i], strands, records) << '\n';
+    WriteSequence(out, letters(GeneBasesAsRead(genes[i], strands.genome)));
   }
-  file.Close();
 }
 
 }  // namespace
 
+void WriteGeneFastaRecords(std::ostream& out, std::span<const OrfType> genes,
+                           const GeneStrandsType& strands, std::span<const RecordType> records) {
+  WriteFastaRecords(out, genes, strands, records,
+                    [](std::string bases) { return UpperCase(std::move(bases)); });
+}
+
+void WriteProteinFastaRecords(std::ostream& out, std::span<const OrfType> genes,
+                              const GeneStrandsType& strands, std::span<const RecordType> records,
+                              std::string_view table) {
+  WriteFastaRecords(out, genes, strands, records,
+                    [table](const std::string& bases) { return Protein(bases, table); });
+}
+
 void OutGeneFasta(std::span<const OrfType> genes, const GeneStrandsType& strands,
                   std::span<const RecordType> records, std::string_view path) {
-  WriteFasta(genes, strands, records, path,
-             [](std::string bases) { return UpperCase(std::move(bases)); });
+  ResultFileType file(path);
+  WriteGeneFastaRecords(file.Stream(), genes, strands, records);
+  file.Close();
   PrintSavedNotice("Gene sequences are saved in :", path);
 }
 
 void OutProteinFasta(std::span<const OrfType> genes, const GeneStrandsType& strands,
                      std::span<const RecordType> records, std::string_view table,
                      std::string_view path) {
-  WriteFasta(genes, strands, records, path,
-             [table](const std::string& bases) { return Protein(bases, table); });
+  ResultFileType file(path);
+  WriteProteinFastaRecords(file.Stream(), genes, strands, records, table);
+  file.Close();
   PrintSavedNotice("Protein sequences are saved in :", path);
 }
 

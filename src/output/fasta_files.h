@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <span>
 #include <string_view>
 
@@ -15,6 +16,13 @@ struct GeneStrandsType {
   std::string_view watson;
   std::string_view crick;
 };
+
+// The FASTA records of the genes' bases, and of their proteins, without opening a file.
+void WriteGeneFastaRecords(std::ostream& out, std::span<const OrfType> genes,
+                           const GeneStrandsType& strands, std::span<const RecordType> records);
+void WriteProteinFastaRecords(std::ostream& out, std::span<const OrfType> genes,
+                              const GeneStrandsType& strands, std::span<const RecordType> records,
+                              std::string_view table);
 
 // Writes the genes' bases, stop codon included, as FASTA at path: one record per gene, named
 // as the GFF3 IDs name it, upper case, 60 letters a line. Prints its notice once in place.

@@ -57,35 +57,8 @@ void WriteGff(std::span<const OrfType> genes, std::string_view outputPath,
               std::span<const RecordType> records, const HeaderSettingsType& header,
               const GeneIdsType* ids) {
   ResultFileType file(outputPath);
-  std::ostream& out = file.Stream();
-  out << "##gff-version 3\n";
-  if (ids != nullptr) {
-    for (const RecordType& record : records) {
-      if (record.length == 0) continue;
-      out << "##sequence-region " << EscapeSeqId(record.identifier) << " 1 " << record.length
-          << '\n';
-    }
-  }
-  out << "# Gene prediction results by HALVORNE system\n";
-  out << "# Running parameters:\n";
-  for (const std::string& line : SettingsLines(header, true)) out << line << '\n';
-  // A file for other tools: the feature lines follow the header block at once.
-  if (ids == nullptr) out << '\n';
-  std::vector<std::string> names;
-  if (ids != nullptr) names = GeneNames(genes, records);
-  for (std::size_t i = 0; i < genes.size(); ++i) {
-    const OrfType& gene = genes[i];
-    const GenePlaceType place = PlaceInRecord(gene, records);
-    out << EscapeSeqId(place.record->identifier) << "\tHALVORNE\tCDS\t" << place.start << '\t'
-        << place.end << '\t' << ScoreText(gene.zIndex) << (gene.strand == 'd' ? "\t+\t" : "\t-\t")
-        << "0\t";
-    if (ids == nullptr) {
-      out << ".\n";
-    } else {
-      out << "ID=" << EscapeIdAttribute(names[i])
-          << ";start_type=" << StartCodonOf(gene, ids->watson, ids->crick) << '\n';
-    }
-  }
+  WriteGffHeader(file.Stream(), records, header, ids != nullptr);
+  WriteGffFeatures(file.Stream(), genes, records, ids);
   file.Close();
   PrintSavedNotice("Chromosome positions of predicted genes are saved in :", outputPath);
 }
@@ -110,6 +83,42 @@ void WriteTable(std::span<const OrfType> genes, std::span<const RecordType> reco
 }
 
 }  // namespace
+
+void WriteGffHeader(std::ostream& out, std::span<const RecordType> records,
+                    const HeaderSettingsType& header, bool ids) {
+  out << "##gff-version 3\n";
+  if (ids) {
+    for (const RecordType& record : records) {
+      if (record.length == 0) continue;
+      out << "##sequence-region " << EscapeSeqId(record.identifier) << " 1 " << record.length
+          << '\n';
+    }
+  }
+  out << "# Gene prediction results by HALVORNE system\n";
+  out << "# Running parameters:\n";
+  for (const std::string& line : SettingsLines(header, true)) out << line << '\n';
+  // A file for other tools: the feature lines follow the header block at once.
+  if (!ids) out << '\n';
+}
+
+void WriteGffFeatures(std::ostream& out, std::span<const OrfType> genes,
+                      std::span<const RecordType> records, const GeneIdsType* ids) {
+  std::vector<std::string> names;
+  if (ids != nullptr) names = GeneNames(genes, records);
+  for (std::size_t i = 0; i < genes.size(); ++i) {
+    const OrfType& gene = genes[i];
+    const GenePlaceType place = PlaceInRecord(gene, records);
+    out << EscapeSeqId(place.record->identifier) << "\tHALVORNE\tCDS\t" << place.start << '\t'
+        << place.end << '\t' << ScoreText(gene.zIndex) << (gene.strand == 'd' ? "\t+\t" : "\t-\t")
+        << "0\t";
+    if (ids == nullptr) {
+      out << ".\n";
+    } else {
+      out << "ID=" << EscapeIdAttribute(names[i])
+          << ";start_type=" << StartCodonOf(gene, ids->watson, ids->crick) << '\n';
+    }
+  }
+}
 
 void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath,
                      std::span<const RecordType> records, FlavourType flavour,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,14 @@ struct GeneIdsType {
 void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath,
                      std::span<const RecordType> records, FlavourType flavour,
                      const HeaderSettingsType& header, const GeneIdsType* ids = nullptr);
+
+// The GFF3 file's header block; with ids, a sequence-region line for every record with bases.
+void WriteGffHeader(std::ostream& out, std::span<const RecordType> records,
+                    const HeaderSettingsType& header, bool ids);
+
+// The feature lines of genes, positions and names within the records they lie in.
+void WriteGffFeatures(std::ostream& out, std::span<const OrfType> genes,
+                      std::span<const RecordType> records, const GeneIdsType* ids);
 
 // Column 1 as written: '%', control characters and a leading '#' or '>' percent-escaped.
 std::string EscapeSeqId(std::string_view identifier);

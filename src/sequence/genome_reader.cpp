@@ -32,7 +32,6 @@ constexpr std::string_view iupacCodes = "acgtbdhkmnrsvwy";
 constexpr std::string_view nonStandardLetters = "efijlopquxz";
 static_assert(iupacCodes.size() == 15 && nonStandardLetters.size() == 11);
 
-constexpr std::size_t maxReplacements = 10000;
 constexpr std::uint64_t largestGenome = 9999998;
 constexpr std::uint64_t largestCount = 0xFFFFFFFF;
 
@@ -269,16 +268,19 @@ struct SequenceStoreType {
 };
 
 // Names by the header lines; a record without one is named after the file.
-std::vector<RecordType> NamedRecords(std::string_view path, SequenceStoreType& store) {
+std::vector<RecordType> NamedRecords(std::string_view path,
+                                     const std::optional<std::string>& topIdentifier,
+                                     std::vector<LaterRecordType>& laterRecords,
+                                     std::size_t stored) {
   std::vector<RecordType> records;
-  records.reserve(1 + store.laterRecords.size());
-  records.push_back({.identifier = store.topIdentifier.value_or(""), .firstBase = 0});
-  for (LaterRecordType& later : store.laterRecords) {
+  records.reserve(1 + laterRecords.size());
+  records.push_back({.identifier = topIdentifier.value_or(""), .firstBase = 0});
+  for (LaterRecordType& later : laterRecords) {
     records.push_back({.identifier = std::move(later.identifier), .firstBase = later.firstBase});
   }
   const std::string fileName = GenomeFileName(path);
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::size_t end = i + 1 < records.size() ? records[i + 1].firstBase : store.stored;
+    const std::size_t end = i + 1 < records.size() ? records[i + 1].firstBase : stored;
     records[i].length = static_cast<std::uint32_t>(end - records[i].firstBase);
     if (!records[i].identifier.empty()) continue;
     records[i].identifier = records.size() == 1 ? fileName : fileName + "_" + std::to_string(i + 1);
@@ -295,6 +297,48 @@ void CheckDistinctNames(const std::vector<RecordType>& records) {
     }
   }
 }
+
+// The counting pass of a file read record by record: names and base counts, no bases.
+struct RecordListSinkType {
+  BaseCountType bases;
+  std::optional<std::string> topIdentifier{};
+  std::vector<LaterRecordType> laterRecords{};
+
+  void Text(const unsigned char* p, const unsigned char* end) { bases.Text(p, end); }
+  void TopHeader(std::string&& text) { topIdentifier = std::move(text); }
+  void LaterHeader(std::string&& text) {
+    // Beyond 32 bits the count is refused after the pass; the position then no longer matters.
+    laterRecords.push_back({.identifier = std::move(text),
+                            .firstBase = static_cast<std::uint32_t>(bases.count)});
+  }
+};
+
+// The reading pass of a file read record by record: each record handed on once complete.
+struct RecordStreamSinkType {
+  const RecordConsumer& consume;
+  RecordBasesType current{};
+
+  void Text(const unsigned char* p, const unsigned char* end) {
+    for (; p < end; ++p) {
+      const std::uint8_t byteClass = byteClasses[*p];
+      if (byteClass < kBase) continue;
+      current.g += byteClass == kBaseG;
+      current.c += byteClass == kBaseC;
+      if (byteClass == kNonStandard) [[unlikely]] {
+        ++current.replacements;
+      }
+      current.bases += storedLetters[*p];
+    }
+  }
+  void TopHeader(std::string&&) {}
+  void LaterHeader(std::string&&) { HandOn(); }
+  void HandOn() {
+    const std::uint32_t next = current.index + 1;
+    consume(std::move(current));
+    current = RecordBasesType{};
+    current.index = next;
+  }
+};
 
 void PrintReplacements(const std::vector<ReplacementType>& replacements) {
   if (replacements.empty()) return;
@@ -350,7 +394,8 @@ double ReadSeq(std::string_view fileName, std::span<char> sequence,
   }
   const std::size_t recordCount = 1 + store.laterRecords.size();
   if (records != nullptr) {
-    std::vector<RecordType> named = NamedRecords(fileName, store);
+    std::vector<RecordType> named =
+        NamedRecords(fileName, store.topIdentifier, store.laterRecords, store.stored);
     CheckDistinctNames(named);
     *records = std::move(named);
   }
@@ -368,6 +413,31 @@ double ReadSeq(std::string_view fileName, std::span<char> sequence,
   if (store.stored == 0) return 0.0;
   return (static_cast<double>(store.g) + static_cast<double>(store.c)) /
          static_cast<double>(store.stored);
+}
+
+std::vector<RecordType> ListRecords(std::string_view fileName) {
+  RecordListSinkType list;
+  TextScanner scanner(list, true, true);
+  ForEachTextBlock(fileName, OpenFailure(fileName, genomeFileMode),
+                   [&scanner](std::string_view block) { scanner.Scan(block); });
+  scanner.Finish();
+  if (list.bases.count > largestCount) {
+    throw FatalError("\nERROR!!! The sequence in '" + std::string(fileName) +
+                     "' is too large to deal with.");
+  }
+  std::vector<RecordType> records =
+      NamedRecords(fileName, list.topIdentifier, list.laterRecords, list.bases.count);
+  CheckDistinctNames(records);
+  return records;
+}
+
+void ForEachRecord(std::string_view fileName, const RecordConsumer& consume) {
+  RecordStreamSinkType stream{.consume = consume};
+  TextScanner scanner(stream, false, false);
+  ForEachTextBlock(fileName, OpenFailure(fileName, genomeFileMode),
+                   [&scanner](std::string_view block) { scanner.Scan(block); });
+  scanner.Finish();
+  stream.HandOn();
 }
 
 std::string GenomeFileName(std::string_view path) {

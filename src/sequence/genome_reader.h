@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +33,29 @@ std::uint32_t CheckSeqLen(std::string_view fileName, std::uint32_t mode);
 // and the several-records note is printed. mode selects the messages as for CheckSeqLen.
 double ReadSeq(std::string_view fileName, std::span<char> sequence,
                std::vector<RecordType>* records, std::uint32_t mode);
+
+// One record of a genome file read on its own, as the reading pass stores its bases.
+struct RecordBasesType {
+  std::uint32_t index = 0;  // in file order, from 0
+  std::string bases;
+  std::uint64_t g = 0;
+  std::uint64_t c = 0;
+  std::uint64_t replacements = 0;  // letters that are no IUPAC code, stored as 'n'
+};
+
+// The most non-standard letters a genome may hold.
+inline constexpr std::size_t maxReplacements = 10000;
+
+using RecordConsumer = std::function<void(RecordBasesType&& record)>;
+
+// A counting pass that lists the file's records (identifiers resolved as for a genome file,
+// lengths; firstBase over the whole file) without storing bases. Throws FatalError when the
+// file can't be opened or decompressed, holds two records of one name, or too many bases.
+std::vector<RecordType> ListRecords(std::string_view fileName);
+
+// A reading pass that hands each record to consume as soon as it is complete, in file order,
+// empty records included; nothing is printed.
+void ForEachRecord(std::string_view fileName, const RecordConsumer& consume);
 
 // The genome file's own name, for sequences that have none: the path after its last '/',
 // cut before its last '.' unless that is its first character; "stdin" for "-".
