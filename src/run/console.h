@@ -12,7 +12,8 @@ struct ConsoleType {
 };
 
 inline ConsoleType& Console() {
-  static ConsoleType console;
+  // Each thread has its own, so that records analysed in parallel can be silenced alone.
+  static thread_local ConsoleType console;
   return console;
 }
 

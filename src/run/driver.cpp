@@ -19,6 +19,7 @@
 #include "output/result_file.h"
 #include "output/temporary_files.h"
 #include "run/console.h"
+#include "run/each_record.h"
 #include "run/fatal.h"
 #include "run/prediction.h"
 #include "run/settings.h"
@@ -64,6 +65,9 @@ void CheckResultPaths(std::string_view genomePath, std::string_view outputPath,
   if (settings.outAaSequence == 'Y') results.push_back(proteinFileName);
   if (!settings.ffnPath.empty()) results.push_back(settings.ffnPath);
   if (!settings.faaPath.empty()) results.push_back(settings.faaPath);
+  if (settings.eachRecord && !settings.summaryPath.empty()) {
+    results.push_back(settings.summaryPath);
+  }
   const std::string clash = ClashingResultPath(inputs, results);
   if (!clash.empty()) {
     throw FatalError("\nERROR!!! The result file '" + clash +
@@ -137,6 +141,10 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   const std::optional<std::string_view> seedFile = prediction.seedFile;
   if (flavour == FlavourType::local) CheckResultPaths(genomePath, outputPath, seedFile);
   PrintBanner(programMode);
+  if (settings.eachRecord) {
+    RunEachRecord(genomePath, outputPath, prediction, settings.threads);
+    return 0;
+  }
 
   // A file without bases reads as one that can't be opened.
   const std::uint32_t L = CheckSeqLen(genomePath, genomeFileMode);

@@ -43,15 +43,45 @@ std::string_view LongOptionPath(std::string_view name, std::string_view argument
   return value;
 }
 
+// --threads' value: a whole number from 1 to 1024, after '=' or as the next argument.
+std::uint32_t ThreadCount(std::string_view argument, int& index, int argc, char* argv[]) {
+  constexpr std::string_view name = "--threads";
+  std::string_view value;
+  if (argument.size() > name.size()) {
+    value = argument.substr(name.size() + 1);
+  } else if (index + 1 < argc) {
+    value = argv[++index];
+  }
+  std::uint32_t count = 0;
+  bool whole = !value.empty() && value.size() <= 4;
+  for (const char digit : value) {
+    whole = whole && digit >= '0' && digit <= '9';
+    if (whole) count = count * 10 + static_cast<std::uint32_t>(digit - '0');
+  }
+  if (!whole || count < 1 || count > 1024) {
+    throw FatalError("\nERROR!!! The option --threads needs a whole number from 1 to 1024.");
+  }
+  return count;
+}
+
 // One long option; false when the argument is none of them.
 bool LongOption(std::string_view argument, int& index, int argc, char* argv[], bool errorMark) {
   const auto is = [argument](std::string_view name) {
     return argument == name || (argument.starts_with(name) && argument[name.size()] == '=');
   };
-  if (argument == "--ids" || argument == "--quiet") {
+  if (argument == "--ids" || argument == "--quiet" || argument == "--each-record") {
     if (errorMark) Unrecognised(argument.data());
     if (argument == "--ids") settings.ids = true;
     if (argument == "--quiet") settings.quiet = true;
+    if (argument == "--each-record") settings.eachRecord = true;
+    return true;
+  }
+  if (is("--threads")) {
+    settings.threads = ThreadCount(argument, index, argc, argv);
+    return true;
+  }
+  if (is("--summary")) {
+    settings.summaryPath = LongOptionPath("--summary", argument, index, argc, argv);
     return true;
   }
   if (is("--faa")) {
@@ -190,9 +220,9 @@ void PrintExtensions() {
       {"  --ids           GFF3 with ID attributes and sequence-region lines", true},
       {"  --faa PATH      protein FASTA of the genes (implies --ids)", true},
       {"  --ffn PATH      nucleotide FASTA of the genes (implies --ids)", true},
-      {"  --each-record   every sequence record is a genome of its own", false},
-      {"  --threads N     records analysed at once with --each-record (default 1)", false},
-      {"  --summary PATH  a table of the records with --each-record", false},
+      {"  --each-record   every sequence record is a genome of its own", true},
+      {"  --threads N     records analysed at once with --each-record (default 1)", true},
+      {"  --summary PATH  a table of the records with --each-record", true},
       {"  --map PATH      a picture of the genes and the Z-curve (SVG)", false},
       {"  -q, --quiet     print nothing unless the run fails", true},
   };

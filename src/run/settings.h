@@ -19,10 +19,13 @@ struct RunSettingsType {
   char outNaSequence = 'N';
   char outAaSequence = 'N';
   // Extensions of the local flavour.
-  bool ids = false;          // --ids, and implied by --faa and --ffn
-  std::string_view faaPath;  // --faa: empty when not given
-  std::string_view ffnPath;  // --ffn
-  bool quiet = false;        // -q, --quiet
+  bool ids = false;              // --ids, and implied by --faa and --ffn
+  std::string_view faaPath;      // --faa: empty when not given
+  std::string_view ffnPath;      // --ffn
+  bool quiet = false;            // -q, --quiet
+  bool eachRecord = false;       // --each-record
+  std::uint32_t threads = 1;     // --threads, 1..1024
+  std::string_view summaryPath;  // --summary
 };
 
 extern RunSettingsType settings;

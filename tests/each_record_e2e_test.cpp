@@ -1,0 +1,200 @@
+// Whole runs with --each-record: every record gives exactly the genes of its own run, whatever
+// the number of threads; records that end their own run with a note have no genes and the
+// run goes on; failures of the file itself leave no result behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace halvex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::DirectoryFiles;
+using testing_support::FreshDirectory;
+using testing_support::ReadFile;
+using testing_support::ReadGenomeBases;
+using testing_support::RunHalvex;
+using testing_support::ShellQuote;
+using testing_support::WriteFile;
+
+const fs::path dataDir = TEST_DATA_DIR;
+const fs::path genomeDir = dataDir / "genomes";
+
+struct RecordCaseType {
+  std::string header;  // the header line as the file holds it
+  std::string name;    // the record's identifier
+  std::string bases;
+};
+
+// phiX174 and lambda, an unnamed record, an empty one, one without ORFs, one whose seed is too
+// short, and one of too many non-standard letters.
+std::vector<RecordCaseType> Records() {
+  const std::string oneGene = ReadGenomeBases(dataDir / "one_gene.fna");
+  return {
+      {">phiX phage phiX174", "phiX", ReadGenomeBases(genomeDir / "phiX174.fna")},
+      {">", "multi_2", oneGene},
+      {">lambda", "lambda", ReadGenomeBases(genomeDir / "lambda.fna")},
+      {">empty", "empty", ""},
+      {">no_orfs", "no_orfs", ReadGenomeBases(dataDir / "no_orfs.fna")},
+      {">short_seed", "short_seed", ReadGenomeBases(dataDir / "short_seed.fna")},
+      {">letters", "letters", std::string(10001, 'x') + oneGene},
+  };
+}
+
+std::string Fasta(const std::vector<RecordCaseType>& records) {
+  std::string text;
+  for (const RecordCaseType& record : records) {
+    text += record.header + "\n";
+    for (std::size_t i = 0; i < record.bases.size(); i += 70) {
+      text += record.bases.substr(i, 70) + "\n";
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> FeatureLines(const std::string& gff) {
+  std::vector<std::string> lines;
+  std::istringstream in(gff);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(EachRecord, EveryRecordGivesTheGenesOfItsOwnRun) {
+  const std::vector<RecordCaseType> records = Records();
+  const fs::path dir = FreshDirectory();
+  WriteFile(dir / "multi.fna", Fasta(records));
+  const auto run = RunHalvex(dir, {"multi.fna", "genes.gff3", "--each-record", "--ffn", "genes.ffn",
+                                   "--faa", "proteins.faa", "--summary", "summary.tsv", "-n"});
+  ASSERT_EQ(run.exitStatus, 0) << run.out;
+  EXPECT_NE(run.out.find("The number of sequence records analysed:                   7\n"
+                         "The number of records with genes:                           3\n"),
+            std::string::npos)
+      << run.out;
+
+  std::vector<std::string> ownFeatures;
+  std::string ownFfn;
+  std::string ownFaa;
+  std::string summary = "record\tlength\tgc\torfs\tgenes\tnote\n";
+  for (const RecordCaseType& record : records) {
+    SCOPED_TRACE(record.name);
+    const fs::path own = FreshDirectory("." + record.name);
+    WriteFile(own / "own.fna", ">" + record.name + "\n" + record.bases + "\n");
+    const auto alone =
+        RunHalvex(own, {"own.fna", "genes.gff3", "--ffn", "genes.ffn", "--faa", "proteins.faa"});
+    for (const std::string& line : FeatureLines(ReadFile(own / "genes.gff3"))) {
+      ownFeatures.push_back(line);
+    }
+    ownFfn += ReadFile(own / "genes.ffn");
+    ownFaa += ReadFile(own / "proteins.faa");
+    EXPECT_EQ(alone.exitStatus == 0,
+              record.name == "phiX" || record.name == "multi_2" || record.name == "lambda");
+  }
+  EXPECT_EQ(FeatureLines(ReadFile(dir / "genes.gff3")), ownFeatures);
+  EXPECT_EQ(ReadFile(dir / "genes.ffn"), ownFfn);
+  EXPECT_EQ(ReadFile(dir / "proteins.faa"), ownFaa);
+
+  const std::string table = ReadFile(dir / "summary.tsv");
+  EXPECT_TRUE(table.starts_with("record\tlength\tgc\torfs\tgenes\tnote\nphiX\t5386\t44.76\t"))
+      << table;
+  EXPECT_NE(table.find("\nempty\t0\t\t\t0\tThe record holds no base.\n"), std::string::npos);
+  EXPECT_NE(table.find("\tNOTE: THERE ARE NO GENES FOUND IN THE SEQUENCE\nshort_seed\t"),
+            std::string::npos);
+  EXPECT_NE(table.find("\nletters\t10361\t\t\t0\tNote: there are two many non-standard DNA "
+                       "bases in the analyzed genome.\n"),
+            std::string::npos)
+      << table;
+  // The gene file numbers the genes of the whole file and names each one's record.
+  const std::string genes = ReadFile(dir / "gene_na.txt");
+  EXPECT_NE(genes.find(">Potential gene 1:phiX:"), std::string::npos);
+  EXPECT_NE(genes.find(">Potential gene 8:lambda:"), std::string::npos) << genes.substr(0, 400);
+}
+
+TEST(EachRecord, ThreadsGiveTheSameFiles) {
+  const fs::path dir = FreshDirectory();
+  WriteFile(dir / "multi.fna", Fasta(Records()));
+  std::vector<std::vector<std::pair<std::string, std::string>>> outputs;
+  for (const char* threads : {"1", "4"}) {
+    const fs::path run = dir / threads;
+    fs::create_directory(run);
+    const auto result = RunHalvex(run, {"../multi.fna", "genes.gff3", "--each-record", "-n", "-p",
+                                        "--ids", "--summary", "s.tsv", "--threads", threads});
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    outputs.push_back(DirectoryFiles(run));
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+TEST(EachRecord, AFileOfOneRecordGivesTheFilesOfItsPlainRun) {
+  const fs::path dir = FreshDirectory();
+  fs::copy_file(genomeDir / "lambda.fna", dir / "lambda.fna");
+  fs::create_directories(dir / "plain");
+  fs::create_directories(dir / "each");
+  const std::vector<std::string> options = {"-n", "-p", "--ffn", "g.ffn", "--faa", "p.faa"};
+  std::vector<std::string> plain = {"../lambda.fna", "genes.gff3"};
+  plain.insert(plain.end(), options.begin(), options.end());
+  std::vector<std::string> each = plain;
+  each.push_back("--each-record");
+  ASSERT_EQ(RunHalvex(dir / "plain", plain).exitStatus, 0);
+  ASSERT_EQ(RunHalvex(dir / "each", each).exitStatus, 0);
+  EXPECT_EQ(DirectoryFiles(dir / "plain"), DirectoryFiles(dir / "each"));
+}
+
+TEST(EachRecord, FailuresOfTheFileLeaveNoResult) {
+  const std::string duplicate = ">a\nacgtacgt\n>a\nacgt\n";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> extra;
+    std::string message;
+  };
+  const fs::path dir = FreshDirectory();
+  WriteFile(dir / "dup.fna", duplicate);
+  ASSERT_EQ(std::system(("cd " + ShellQuote(dir.string()) +
+                         " && gzip -c dup.fna | head -c 20 > damaged.fna.gz")
+                            .c_str()),
+            0);
+  const Case cases[] = {
+      {"duplicate names",
+       "dup.fna",
+       {},
+       "\nERROR!!! The genome file holds two sequence records named 'a'.\n"},
+      {"damaged gzip",
+       "damaged.fna.gz",
+       {},
+       "\nERROR!!! The file 'damaged.fna.gz' is not a valid gzip file.\n"},
+      {"no threads",
+       "dup.fna",
+       {"--threads", "0"},
+       "\nERROR!!! The option --threads needs a whole number from 1 to 1024.\n"},
+      {"threads not a number",
+       "dup.fna",
+       {"--threads=x"},
+       "\nERROR!!! The option --threads needs a whole number from 1 to 1024.\n"},
+      {"too many threads",
+       "dup.fna",
+       {"--threads", "2000"},
+       "\nERROR!!! The option --threads needs a whole number from 1 to 1024.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {c.file, "genes.gff3", "--each-record",
+                                     "-n",   "--summary",  "s.tsv"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const auto before = DirectoryFiles(dir);
+    const auto result = RunHalvex(dir, args);
+    EXPECT_EQ(result.exitStatus, 255);
+    EXPECT_TRUE(result.out.ends_with(c.message)) << result.out;
+    EXPECT_EQ(DirectoryFiles(dir), before);
+  }
+}
+
+}  // namespace
+}  // namespace halvex
