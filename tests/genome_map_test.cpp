@@ -270,7 +270,7 @@ TEST(OutGenomeMap, MarksTheStretchesOutsideEveryPieceAsGaps) {
     const std::vector<RecordType> records = Records({{"before", 100}, {"gapped", 400}});
     const MapType map = WriteMap({}, MixedBases(100) + c.genome, records, c.name);
     std::vector<std::string> gaps;
-    for (const std::string& gap : Elements(map.svg, "<rect class=\"gap\"", "</rect>")) {
+    for (const std::string& gap : Elements(map.svg, "<g class=\"gap\"", "</g>")) {
       gaps.push_back(Attribute(gap, "data-start") + ".." + Attribute(gap, "data-end"));
     }
     EXPECT_EQ(gaps, c.gaps);

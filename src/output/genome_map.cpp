@@ -412,10 +412,13 @@ double WritePanel(std::ostream& out, const RecordType& record, std::vector<MapGe
 
   out << "<g class=\"record\" data-name=\"" << XmlText(name) << "\" data-length=\"" << length
       << "\">\n";
-  out << "<text class=\"name\" x=\"" << Px(plotLeft) << "\" y=\"" << Px(top + 18) << "\">"
-      << Escaped(Shortened(Sanitised(name), 70)) << "<tspan class=\"facts\" dx=\"12\">"
-      << Grouped(length) << " bp \xC2\xB7 " << genes.size()
-      << (genes.size() == 1 ? " gene" : " genes");
+  // A long name is cut so that the facts after it stay on the page; its title keeps it whole.
+  const std::string cleanName = Sanitised(name);
+  const std::string shownName = Shortened(cleanName, 48);
+  out << "<text class=\"name\" x=\"" << Px(plotLeft) << "\" y=\"" << Px(top + 18) << "\">";
+  if (shownName != cleanName) out << "<title>" << Escaped(cleanName) << "</title>";
+  out << Escaped(shownName) << "<tspan class=\"facts\" dx=\"12\">" << Grouped(length)
+      << " bp \xC2\xB7 " << genes.size() << (genes.size() == 1 ? " gene" : " genes");
   if (!genes.empty()) {
     out << " (" << watsonGenes.size() << " on +, " << crickGenes.size() << " on " << minus << ')';
   }
@@ -436,11 +439,14 @@ double WritePanel(std::ostream& out, const RecordType& record, std::vector<MapGe
   // Gaps first, so genes and lines stay on top of them.
   for (const auto& [first, last] : gaps) {
     const auto [left, right] = SpanX(first, last, length);
-    out << "<rect class=\"gap\" data-start=\"" << first << "\" data-end=\"" << last << "\" x=\""
-        << Px(left) << "\" y=\"" << Px(watsonTop - 2) << "\" width=\"" << Px(right - left)
-        << "\" height=\"" << Px(curveBottom - watsonTop + 2)
-        << "\" fill=\"url(#gapHatch)\"><title>gap " << Grouped(first) << ".." << Grouped(last)
-        << ": " << Grouped(last - first + 1) << " bp of n</title></rect>\n";
+    // Two bands, over the genes and over the curve, so the legend between stays readable.
+    out << "<g class=\"gap\" data-start=\"" << first << "\" data-end=\"" << last << "\"><title>gap "
+        << Grouped(first) << ".." << Grouped(last) << ": " << Grouped(last - first + 1)
+        << " bp of n</title><rect x=\"" << Px(left) << "\" y=\"" << Px(watsonTop - 2)
+        << "\" width=\"" << Px(right - left) << "\" height=\"" << Px(crickBottom - watsonTop + 4)
+        << "\" fill=\"url(#gapHatch)\"/><rect x=\"" << Px(left) << "\" y=\"" << Px(curveTop)
+        << "\" width=\"" << Px(right - left) << "\" height=\"" << Px(curveHeight)
+        << "\" fill=\"url(#gapHatch)\"/></g>\n";
   }
 
   const std::uint64_t step = TickStep(length);
@@ -509,7 +515,7 @@ double WritePanel(std::ostream& out, const RecordType& record, std::vector<MapGe
   for (std::size_t c = 0; c < 3; ++c) {
     if (overflow > 0) labelY[c] -= overflow;
     out << "<text class=\"linelabel\" x=\"" << Px(plotRight + 5) << "\" y=\"" << Px(labelY[c])
-        << "\" fill=\"" << curveComponents[c].colour << "\">" << curveComponents[c].label
+        << "\" style=\"fill: " << curveComponents[c].colour << "\">" << curveComponents[c].label
         << "</text>\n";
   }
   out << "</g>\n";
