@@ -214,6 +214,68 @@ TEST(OutGenomeMap, OneTitledArrowPerGeneNamedWithinItsRecord) {
             }));
 }
 
+struct BoxType {
+  double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+  std::size_t pointsAtRight = 0, pointsAtLeft = 0;  // a single point at one end is a tip
+};
+
+BoxType ArrowBox(const std::string& gene) {
+  BoxType box;
+  std::vector<std::pair<double, double>> points;
+  std::istringstream text(Attribute(gene.substr(gene.find("<polygon")), "points"));
+  double x = 0, y = 0;
+  char comma = 0;
+  while (text >> x >> comma >> y) {
+    points.emplace_back(x, y);
+    box.left = std::min(box.left, x);
+    box.right = std::max(box.right, x);
+    box.top = std::min(box.top, y);
+    box.bottom = std::max(box.bottom, y);
+  }
+  for (const auto& point : points) {
+    box.pointsAtRight += point.first == box.right;
+    box.pointsAtLeft += point.first == box.left;
+  }
+  return box;
+}
+
+TEST(OutGenomeMap, OverlappingGenesStayVisibleAndSmallOnesKeepAPixel) {
+  const std::vector<OrfType> genes = {
+      {.start = 1'000, .end = 30'000, .strand = 'd'},
+      {.start = 20'000, .end = 50'000, .strand = 'd'},
+      {.start = 25'000, .end = 26'000, .strand = 'd'},
+      {.start = 50'001, .end = 50'090, .strand = 'd'},  // far below one pixel wide
+      {.start = 60'000, .end = 90'000, .strand = 'c'},
+      {.start = 89'000, .end = 120'000, .strand = 'c'},
+      {.start = 1'999'911, .end = 2'000'000, .strand = 'c'},
+  };
+  const MapType map = WriteMap(genes, MixedBases(2'000'000), Records({{"long", 2'000'000}}));
+  std::vector<BoxType> boxes;
+  for (const std::string& gene : Elements(map.svg, "<g class=\"gene\"", "</g>")) {
+    boxes.push_back(ArrowBox(gene));
+  }
+  ASSERT_EQ(boxes.size(), genes.size());
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(boxes[i].right - boxes[i].left, 1.0);
+    if (boxes[i].right - boxes[i].left >= 3) {
+      EXPECT_EQ(genes[i].strand == 'd' ? boxes[i].pointsAtRight : boxes[i].pointsAtLeft, 1u);
+    }
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+      if (genes[k].strand == genes[i].strand) continue;
+      // Watson arrows lie above every Crick arrow.
+      const BoxType& watson = genes[i].strand == 'd' ? boxes[i] : boxes[k];
+      const BoxType& crick = genes[i].strand == 'd' ? boxes[k] : boxes[i];
+      EXPECT_LT(watson.bottom, crick.top);
+    }
+    for (std::size_t k = 0; k < i; ++k) {
+      const bool apart = boxes[i].left >= boxes[k].right || boxes[k].left >= boxes[i].right ||
+                         boxes[i].top >= boxes[k].bottom || boxes[k].top >= boxes[i].bottom;
+      EXPECT_TRUE(apart) << "covers arrow " << k;
+    }
+  }
+}
+
 TEST(OutGenomeMap, DrawsTheFirstHundredRecordsThenCountsTheRest) {
   struct Case {
     std::uint32_t records;
