@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <iomanip>
-#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -239,8 +238,8 @@ std::string TickLabel(std::uint64_t position, std::uint64_t step) {
 // Stacks the genes of one strand: each takes the lowest lane whose genes all end before it
 // starts, so overlapping genes never hide each other. Returns the number of lanes used.
 std::uint32_t StackInLanes(std::vector<MapGeneType*>& strandGenes) {
-  std::sort(strandGenes.begin(), strandGenes.end(),
-            [](const MapGeneType* a, const MapGeneType* b) { return a->start < b->start; });
+  std::stable_sort(strandGenes.begin(), strandGenes.end(),
+                   [](const MapGeneType* a, const MapGeneType* b) { return a->start < b->start; });
   std::vector<std::uint32_t> laneEnds;
   for (MapGeneType* gene : strandGenes) {
     auto lane = std::find_if(laneEnds.begin(), laneEnds.end(),
