@@ -18,7 +18,6 @@ constexpr double pageWidth = 1200;
 constexpr double plotLeft = 84;               // room for the row labels
 constexpr double plotRight = pageWidth - 40;  // room for the Z-curve's line labels
 constexpr double plotWidth = plotRight - plotLeft;
-constexpr std::size_t maxPanels = 100;
 constexpr std::uint64_t maxCurveSteps = 1000;  // keeps a 10 Mb record's curve small
 constexpr std::uint32_t maxLanes = 8;          // deeper overlaps share the last lanes
 constexpr double laneHeight = 15;
@@ -632,7 +631,7 @@ std::string GenomeMapSvg(std::span<const OrfType> genes, std::string_view genome
   std::ostringstream body;
   double y = WriteHead(body, genes.size(), withBases.size(), range);
   std::size_t nextPiece = 0;
-  const std::size_t drawn = std::min(withBases.size(), maxPanels);
+  const std::size_t drawn = std::min(withBases.size(), maxMapPanels);
   for (std::size_t k = 0; k < drawn; ++k) {
     const std::size_t index = withBases[k];
     body << "<line class=\"separator\" x1=\"" << Px(plotLeft) << "\" y1=\"" << Px(y) << "\" x2=\""
@@ -643,7 +642,7 @@ std::string GenomeMapSvg(std::span<const OrfType> genes, std::string_view genome
     const std::size_t more = withBases.size() - drawn;
     body << "<text class=\"more\" x=\"" << Px(plotLeft) << "\" y=\"" << Px(y + 16) << "\">"
          << Grouped(more) << " more " << (more == 1 ? "record" : "records")
-         << " with bases not drawn: the map shows the first " << maxPanels << ".</text>\n";
+         << " with bases not drawn: the map shows the first " << maxMapPanels << ".</text>\n";
     y += 28;
   }
   const double height = std::ceil(y + 8);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -9,6 +10,9 @@
 #include "sequence/records.h"
 
 namespace halvex {
+
+// The map draws the panels of the first this many records with bases, and counts the rest.
+inline constexpr std::size_t maxMapPanels = 100;
 
 // Writes the genome map at path, a self-contained SVG of fixed width, then prints its notice.
 // genes are in output order (their numbers within each record count from 1 in that order);

@@ -15,6 +15,7 @@
 #include "output/fasta_files.h"
 #include "output/gene_position.h"
 #include "output/gene_sequence.h"
+#include "output/genome_map.h"
 #include "output/protein.h"
 #include "output/result_file.h"
 #include "output/temporary_files.h"
@@ -68,6 +69,7 @@ void CheckResultPaths(std::string_view genomePath, std::string_view outputPath,
   if (settings.eachRecord && !settings.summaryPath.empty()) {
     results.push_back(settings.summaryPath);
   }
+  if (!settings.mapPath.empty()) results.push_back(settings.mapPath);
   const std::string clash = ClashingResultPath(inputs, results);
   if (!clash.empty()) {
     throw FatalError("\nERROR!!! The result file '" + clash +
@@ -123,6 +125,9 @@ void WriteResults(std::span<const OrfType> genes, const GenomeType& genome,
   if (!settings.ffnPath.empty()) OutGeneFasta(genes, strands, genome.records, settings.ffnPath);
   if (!settings.faaPath.empty()) {
     OutProteinFasta(genes, strands, genome.records, table, settings.faaPath);
+  }
+  if (!settings.mapPath.empty()) {
+    OutGenomeMap(genes, genome.genome, genome.records, genome.pieces, settings.mapPath);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "output/fasta_files.h"
 #include "output/gene_position.h"
 #include "output/gene_sequence.h"
+#include "output/genome_map.h"
 #include "output/protein.h"
 #include "output/result_file.h"
 #include "run/console.h"
@@ -154,6 +155,7 @@ class ResultsType {
       WriteProteinFastaRecords(faa_->Stream(), result.genes, strands, genome.records, table);
     }
     if (summary_) WriteSummaryLine(result);
+    if (!settings.mapPath.empty()) AddToMap(result);
     genesWritten_ += static_cast<std::uint32_t>(result.genes.size());
     if (!result.genes.empty()) ++recordsWithGenes_;
   }
@@ -164,6 +166,7 @@ class ResultsType {
     for (std::optional<ResultFileType>* file : {&genes_, &proteins_, &ffn_, &faa_, &summary_}) {
       if (*file) (*file)->Close();
     }
+
     PrintLine("The number of sequence records analysed:", std::setw(20), recordCount);
     PrintLine("The number of records with genes:", std::setw(28), recordsWithGenes_);
     PrintLine("The number of genes recognized by halvex in all records:", std::setw(12),
@@ -178,8 +181,13 @@ class ResultsType {
     }
     if (ffn_) PrintSavedNotice("Gene sequences are saved in :", settings.ffnPath);
     if (faa_) PrintSavedNotice("Protein sequences are saved in :", settings.faaPath);
-    if (summary_)
+    if (summary_) {
       PrintSavedNotice("The summary of the records is saved in :", settings.summaryPath);
+    }
+    if (!settings.mapPath.empty()) {
+      OutGenomeMap(mapped_.genes, mapped_.genome, mapped_.records, mapped_.pieces,
+                   settings.mapPath);
+    }
   }
 
  private:
@@ -191,6 +199,26 @@ class ResultsType {
             .mycoplasma = run.mycoplasmaSign == 'Y',
             .relocated = run.relocateStart == 'Y',
             .seedProvided = run.seedYesNot == 'Y'};
+  }
+
+  // The map draws the first records with bases from their own bases, joined; the records
+  // after them are only counted, so their bases are not kept.
+  void AddToMap(const RecordResultType& result) {
+    const RecordType& record = result.genome.records.front();
+    const auto offset = static_cast<std::uint32_t>(mapped_.genome.size());
+    mapped_.records.push_back(
+        {.identifier = record.identifier, .firstBase = offset, .length = record.length});
+    if (record.length == 0 || mapped_.drawn == maxMapPanels) return;
+    ++mapped_.drawn;
+    mapped_.genome += result.genome.genome;
+    for (const PieceType& piece : result.genome.pieces) {
+      mapped_.pieces.push_back({.firstBase = piece.firstBase + offset, .length = piece.length});
+    }
+    for (OrfType gene : result.genes) {
+      gene.start += offset;
+      gene.end += offset;
+      mapped_.genes.push_back(gene);
+    }
   }
 
   void WriteSummaryLine(const RecordResultType& result) {
@@ -211,6 +239,13 @@ class ResultsType {
   std::optional<ResultFileType> ffn_;
   std::optional<ResultFileType> faa_;
   std::optional<ResultFileType> summary_;
+  struct MappedType {
+    std::string genome;
+    std::vector<RecordType> records;
+    std::vector<PieceType> pieces;
+    std::vector<OrfType> genes;
+    std::size_t drawn = 0;
+  } mapped_;
   std::uint32_t genesWritten_ = 0;  // over the whole file, as the headers number them
   std::size_t recordsWithGenes_ = 0;
 };

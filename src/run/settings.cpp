@@ -80,6 +80,10 @@ bool LongOption(std::string_view argument, int& index, int argc, char* argv[], b
     settings.threads = ThreadCount(argument, index, argc, argv);
     return true;
   }
+  if (is("--map")) {
+    settings.mapPath = LongOptionPath("--map", argument, index, argc, argv);
+    return true;
+  }
   if (is("--summary")) {
     settings.summaryPath = LongOptionPath("--summary", argument, index, argc, argv);
     return true;
@@ -223,7 +227,7 @@ void PrintExtensions() {
       {"  --each-record   every sequence record is a genome of its own", true},
       {"  --threads N     records analysed at once with --each-record (default 1)", true},
       {"  --summary PATH  a table of the records with --each-record", true},
-      {"  --map PATH      a picture of the genes and the Z-curve (SVG)", false},
+      {"  --map PATH      a picture of the genes and the Z-curve (SVG)", true},
       {"  -q, --quiet     print nothing unless the run fails", true},
   };
   PrintLine("Extensions:");

@@ -26,6 +26,7 @@ struct RunSettingsType {
   bool eachRecord = false;       // --each-record
   std::uint32_t threads = 1;     // --threads, 1..1024
   std::string_view summaryPath;  // --summary
+  std::string_view mapPath;      // --map
 };
 
 extern RunSettingsType settings;

@@ -1,0 +1,138 @@
+// Whole runs with --map on every shipped genome: the picture is valid XML, renders with a real
+// renderer, and holds one gene element for each gene of the GFF3, with its name and positions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "test_support.h"
+
+namespace halvex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FreshDirectory;
+using testing_support::ReadFile;
+using testing_support::ReadGenomeBases;
+using testing_support::RunHalvex;
+using testing_support::ShellQuote;
+using testing_support::WriteFile;
+
+const fs::path genomeDir = fs::path(TEST_DATA_DIR) / "genomes";
+
+using GeneKeyType = std::tuple<std::string, std::uint32_t, std::uint32_t, char>;
+
+// Name, start, end and strand of every gene the GFF3 names by ID.
+std::multiset<GeneKeyType> GffGenes(const std::string& gff) {
+  std::multiset<GeneKeyType> genes;
+  std::istringstream in(gff);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> columns;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) columns.push_back(field);
+    const std::string id = columns[8].substr(3, columns[8].find(';') - 3);
+    genes.insert({id, std::stoul(columns[3]), std::stoul(columns[4]), columns[6][0]});
+  }
+  return genes;
+}
+
+std::multiset<GeneKeyType> MapGenes(const std::string& svg) {
+  std::multiset<GeneKeyType> genes;
+  const std::regex gene(
+      "<g class=\"gene\" data-name=\"([^\"]*)\" data-start=\"(\\d+)\" data-end=\"(\\d+)\" "
+      "data-strand=\"([+-])\"[^>]*><title>");
+  for (std::sregex_iterator it(svg.begin(), svg.end(), gene), end; it != end; ++it) {
+    genes.insert({(*it)[1], std::stoul((*it)[2]), std::stoul((*it)[3]), (*it)[4].str()[0]});
+  }
+  return genes;
+}
+
+std::size_t Count(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Renders the map and checks the PNG: the page's width, and not one colour all over.
+void ExpectRenders(const fs::path& dir) {
+  const std::string command = "cd " + ShellQuote(dir.string()) +
+                              " && xmllint --noout map.svg && rsvg-convert -f png -o map.png "
+                              "map.svg && rsvg-convert -f png -o blank.png blank.svg";
+  std::string svg = ReadFile(dir / "map.svg");
+  const std::size_t height = svg.find("height=\"");
+  WriteFile(dir / "blank.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1200\" " +
+                                   svg.substr(height, svg.find('"', height + 8) - height + 1) +
+                                   "><rect width=\"100%\" height=\"100%\" fill=\"#fff\"/></svg>\n");
+  ASSERT_EQ(std::system(("bash -c " + ShellQuote(command)).c_str()), 0);
+  const std::string png = ReadFile(dir / "map.png");
+  ASSERT_GT(png.size(), 24u);
+  const auto byte = [&png](std::size_t i) { return static_cast<unsigned char>(png[i]); };
+  const std::uint32_t width = byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19);
+  EXPECT_EQ(width, 1200u);
+  EXPECT_NE(png, ReadFile(dir / "blank.png"));
+  EXPECT_EQ(svg.find("<script"), std::string::npos);
+  EXPECT_EQ(svg.find("href"), std::string::npos);
+}
+
+class MapOfShippedGenome : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MapOfShippedGenome, ShowsEveryGeneOfTheGff3) {
+  const fs::path dir = FreshDirectory();
+  const auto run = RunHalvex(dir, {(genomeDir / (GetParam() + ".fna")).string(), "genes.gff3",
+                                   "--ids", "--map", "map.svg"});
+  ASSERT_EQ(run.exitStatus, 0) << run.out;
+  EXPECT_TRUE(
+      run.out.ends_with("The genome map is saved in :\n" + std::string(61, ' ') + "map.svg\n"));
+  const std::string svg = ReadFile(dir / "map.svg");
+  EXPECT_EQ(MapGenes(svg), GffGenes(ReadFile(dir / "genes.gff3")));
+  EXPECT_EQ(Count(svg, "<g class=\"record\""), 1u);
+  ExpectRenders(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedGenomes, MapOfShippedGenome,
+                         ::testing::Values("Chah", "HCMV", "HSV2", "L5", "Mu", "P2", "SVTS2", "T7",
+                                           "fs2", "lambda", "mpox", "phiX174", "rubella"));
+
+TEST(Map, OnePanelForEachRecordWithBasesAndAtMostAHundred) {
+  const std::string phiX = ReadGenomeBases(genomeDir / "phiX174.fna");
+  const std::string none = ReadGenomeBases(fs::path(TEST_DATA_DIR) / "no_orfs.fna");
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {{"one genome", {}}, {"each record", {"--each-record", "--threads", "3"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDirectory(std::string(".") + c.name);
+    // A record of genes, one without an ORF, an empty one: two panels.
+    WriteFile(dir / "three.fna", ">phiX\n" + phiX + "\n>none\n" + none + "\n>empty\n");
+    std::vector<std::string> args = {"three.fna", "genes.gff3", "--ids", "--map", "map.svg"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(RunHalvex(dir, args).exitStatus, 0);
+    const std::string svg = ReadFile(dir / "map.svg");
+    EXPECT_EQ(Count(svg, "<g class=\"record\""), 2u);
+    EXPECT_NE(svg.find("data-name=\"none\""), std::string::npos);
+    EXPECT_EQ(MapGenes(svg), GffGenes(ReadFile(dir / "genes.gff3")));
+    ExpectRenders(dir);
+
+    std::string many;
+    for (int i = 1; i <= 103; ++i) many += ">r" + std::to_string(i) + "\n" + phiX + "\n";
+    WriteFile(dir / "many.fna", many);
+    args[0] = "many.fna";
+    ASSERT_EQ(RunHalvex(dir, args).exitStatus, 0);
+    const std::string manySvg = ReadFile(dir / "map.svg");
+    EXPECT_EQ(Count(manySvg, "<g class=\"record\""), 100u);
+    EXPECT_NE(manySvg.find("3 more records with bases not drawn"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace halvex
