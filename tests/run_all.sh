@@ -14,6 +14,11 @@ cmake -S . -B build-test -DHALVEX_SANITIZE=ON -DHALVEX_TESTS=ON -DHALVEX_WERROR=
 cmake --build build-test -j "$jobs"
 ctest --test-dir build-test --output-on-failure --no-tests=error -j "$jobs"
 
+# The parallel path once more under ThreadSanitizer: every record its own genome, several threads.
+cmake -S . -B build-tsan -DHALVEX_TSAN=ON -DHALVEX_TESTS=ON -DHALVEX_WERROR=ON
+cmake --build build-tsan -j "$jobs"
+ctest --test-dir build-tsan -R 'EachRecord|Map\.' --output-on-failure --no-tests=error -j "$jobs"
+
 if command -v clang++ > /dev/null; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DHALVEX_FUZZ=ON -DHALVEX_WERROR=ON
   cmake --build build-fuzz -j "$jobs"
