@@ -34,7 +34,7 @@ ScoredRowsType ScoreRows(const AccurateInputType& input, const CandidateTableTyp
   ScoredRowsType scored;
   std::vector<WindowParametersType> parameters;
   std::vector<std::uint32_t> lengths;
-  std::vector<double> llr;
+  std::vector<ShadowScoresType> shadowScores;
   std::vector<double> startScore;
   for (const OrfGroupType& group : table.groups) {
     const std::string_view strand = StrandOf(input, group.strand);
@@ -42,7 +42,7 @@ ScoredRowsType ScoreRows(const AccurateInputType& input, const CandidateTableTyp
                                                  group.rowCount);
     parameters.resize(rows.size());
     lengths.resize(rows.size());
-    llr.resize(rows.size());
+    shadowScores.resize(rows.size());
     startScore.resize(rows.size());
     CodonCountsType counts;
     std::uint32_t j = group.e;
@@ -57,11 +57,16 @@ ScoredRowsType ScoreRows(const AccurateInputType& input, const CandidateTableTyp
       startScore[r] =
           StartScore(model, strand, group.pieceBegin, row.s, row.codonClass, row.rbsBin);
     }
-    CodingLlrs(discriminant, parameters, lengths, llr);
+    ShadowScores(discriminant, parameters, lengths, shadowScores);
     const double bestStart = *std::max_element(startScore.begin(), startScore.end());
+    const auto rowScore = [&](std::size_t r, double llr) {
+      return ((llr + startWeight * startScore[r]) - bestStartWeight * bestStart) - threshold;
+    };
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      const double score =
-          ((llr[r] + startWeight * startScore[r]) - bestStartWeight * bestStart) - threshold;
+      // Most rows fall short even with the largest LLR their shadow scores allow; those need
+      // no logarithm.
+      if (!(rowScore(r, MixtureLlrBound(shadowScores[r])) > 0.0)) continue;
+      const double score = rowScore(r, MixtureLlr(shadowScores[r]));
       if (!(score > 0.0)) continue;
       const std::uint32_t s = rows[r].s;
       GeneSetRowType row{.score = score};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace halvex {
@@ -181,10 +182,12 @@ DiscriminantType TrainDiscriminant(std::string_view watson, std::string_view cri
 
   DiscriminantType discriminant;
   for (std::size_t k = 0; k < shadowClassCount; ++k) {
-    WindowParametersType& w = discriminant.w[k];
-    std::copy_n(solutions.begin() + static_cast<std::ptrdiff_t>(k * dim), dim, w.begin());
+    const double* w = &solutions[k * dim];
     double dot = 0.0;
-    for (std::size_t i = 0; i < dim; ++i) dot += w[i] * (means[0][i] + means[k + 1][i]);
+    for (std::size_t i = 0; i < dim; ++i) {
+      discriminant.w[i][k] = w[i];
+      dot += w[i] * (means[0][i] + means[k + 1][i]);
+    }
     discriminant.c[k] = dot / 2.0;
   }
   return discriminant;
@@ -192,58 +195,71 @@ DiscriminantType TrainDiscriminant(std::string_view watson, std::string_view cri
 
 namespace {
 
-// The LLR from the five dot products w_k · x of a window of length bases.
-double LlrOfDots(const DiscriminantType& discriminant, const double (&dots)[shadowClassCount],
-                 std::uint32_t length) {
-  const double n = static_cast<double>(length) / 3.0;
-  std::array<double, shadowClassCount> l{};
-  for (std::size_t k = 0; k < shadowClassCount; ++k) l[k] = n * (dots[k] - discriminant.c[k]);
-  const double least = *std::min_element(l.begin(), l.end());
-  double mixture = 0.0;
-  for (std::size_t k = 0; k < shadowClassCount; ++k) mixture += std::exp(-(l[k] - least));
-  return least - std::log(mixture / static_cast<double>(shadowClassCount));
+// Two doubles that the compiler keeps in one vector register; each lane rounds exactly as a
+// scalar would, so the sums below are those of the frames one by one.
+using PairType = double __attribute__((vector_size(2 * sizeof(double))));
+
+PairType LoadPair(const double* from) {
+  PairType pair;
+  std::memcpy(&pair, from, sizeof pair);
+  return pair;
+}
+
+// Writes the shadow scores of count windows from xs[first] on: the windows side by side, and for
+// each the frames side by side in pairs, every sum running over the parameters in order.
+template <std::size_t count>
+void ShadowScoresOf(const DiscriminantType& discriminant, std::span<const WindowParametersType> xs,
+                    std::span<const std::uint32_t> lengths, std::span<ShadowScoresType> l,
+                    std::size_t first) {
+  constexpr std::size_t pairs = paddedClassCount / 2;
+  PairType dots[count][pairs] = {};
+  for (std::size_t i = 0; i < dim; ++i) {
+    PairType w[pairs];
+    for (std::size_t p = 0; p < pairs; ++p) w[p] = LoadPair(&discriminant.w[i][2 * p]);
+    for (std::size_t r = 0; r < count; ++r) {
+      const double value = xs[first + r][i];
+      const PairType both = {value, value};
+      for (std::size_t p = 0; p < pairs; ++p) dots[r][p] += w[p] * both;
+    }
+  }
+  for (std::size_t r = 0; r < count; ++r) {
+    const double n = static_cast<double>(lengths[first + r]) / 3.0;
+    for (std::size_t k = 0; k < shadowClassCount; ++k) {
+      l[first + r][k] = n * (dots[r][k / 2][k % 2] - discriminant.c[k]);
+    }
+  }
 }
 
 }  // namespace
 
 double CodingLlr(const DiscriminantType& discriminant, const WindowParametersType& x,
                  std::uint32_t length) {
-  double llr = 0.0;
-  CodingLlrs(discriminant, std::span(&x, 1), std::span(&length, 1), std::span(&llr, 1));
-  return llr;
+  ShadowScoresType l;
+  ShadowScores(discriminant, std::span(&x, 1), std::span(&length, 1), std::span(&l, 1));
+  return MixtureLlr(l);
 }
 
-void CodingLlrs(const DiscriminantType& discriminant, std::span<const WindowParametersType> xs,
-                std::span<const std::uint32_t> lengths, std::span<double> llrs) {
-  static_assert(shadowClassCount == 5);
-  const WindowParametersType* w = discriminant.w.data();
-  // Windows two at a time: ten running sums side by side in registers, each in its own order,
-  // none waiting on another.
+void ShadowScores(const DiscriminantType& discriminant, std::span<const WindowParametersType> xs,
+                  std::span<const std::uint32_t> lengths, std::span<ShadowScoresType> l) {
+  constexpr std::size_t together = 3;
   std::size_t r = 0;
-  for (; r + 2 <= xs.size(); r += 2) {
-    const WindowParametersType& x = xs[r];
-    const WindowParametersType& y = xs[r + 1];
-    double dx[shadowClassCount] = {};
-    double dy[shadowClassCount] = {};
-    for (std::size_t i = 0; i < dim; ++i) {
-      const double xi = x[i];
-      const double yi = y[i];
-      for (std::size_t k = 0; k < shadowClassCount; ++k) {
-        dx[k] += w[k][i] * xi;
-        dy[k] += w[k][i] * yi;
-      }
-    }
-    llrs[r] = LlrOfDots(discriminant, dx, lengths[r]);
-    llrs[r + 1] = LlrOfDots(discriminant, dy, lengths[r + 1]);
+  for (; r + together <= xs.size(); r += together) {
+    ShadowScoresOf<together>(discriminant, xs, lengths, l, r);
   }
-  if (r < xs.size()) {
-    const WindowParametersType& x = xs[r];
-    double dx[shadowClassCount] = {};
-    for (std::size_t i = 0; i < dim; ++i) {
-      for (std::size_t k = 0; k < shadowClassCount; ++k) dx[k] += w[k][i] * x[i];
-    }
-    llrs[r] = LlrOfDots(discriminant, dx, lengths[r]);
-  }
+  for (; r < xs.size(); ++r) ShadowScoresOf<1>(discriminant, xs, lengths, l, r);
+}
+
+double MixtureLlr(const ShadowScoresType& l) {
+  const double least = *std::min_element(l.begin(), l.end());
+  double mixture = 0.0;
+  for (std::size_t k = 0; k < shadowClassCount; ++k) mixture += std::exp(-(l[k] - least));
+  return least - std::log(mixture / static_cast<double>(shadowClassCount));
+}
+
+double MixtureLlrBound(const ShadowScoresType& l) {
+  const double least = *std::min_element(l.begin(), l.end());
+  // ln 5 = 1.6094379124341003; the rest covers the rounding of the steps, whatever the size of m.
+  return (least + 1.6094379124342) + 1e-12 * std::fabs(least);
 }
 
 }  // namespace halvex

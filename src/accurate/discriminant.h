@@ -15,11 +15,19 @@ namespace halvex {
 // by two bases, and the other strand at shifts 0, 1 and 2.
 inline constexpr std::size_t shadowClassCount = 5;
 
-// One linear discriminant per shadow frame: w_k · x > c_k leans towards coding.
+// The frames padded to a whole number of pairs, so that one parameter's weights for all frames
+// load as vectors.
+inline constexpr std::size_t paddedClassCount = 6;
+
+// One linear discriminant per shadow frame k: w_k · x > c_k leans towards coding. The weights
+// are parameter-major, w[i][k] weighing parameter i for frame k; w[i][5] stays 0.
 struct DiscriminantType {
-  std::array<WindowParametersType, shadowClassCount> w{};
+  std::array<std::array<double, paddedClassCount>, windowParameterCount> w{};
   std::array<double, shadowClassCount> c{};
 };
+
+// The five l_k = n (w_k · x - c_k) of a window of n codons.
+using ShadowScoresType = std::array<double, shadowClassCount>;
 
 // Shrinks the dim x dim matrix (row major) in place towards its diagonal d, off-diagonal entries
 // times 0.8 and the diagonal 0.8 d + 0.2 d, then adds 1e-9 times the mean of d to the diagonal
@@ -43,8 +51,15 @@ DiscriminantType TrainDiscriminant(std::string_view watson, std::string_view cri
 double CodingLlr(const DiscriminantType& discriminant, const WindowParametersType& x,
                  std::uint32_t length);
 
-// CodingLlr of every window: llrs[r] of xs[r], lengths[r] bases (the spans of equal size).
-void CodingLlrs(const DiscriminantType& discriminant, std::span<const WindowParametersType> xs,
-                std::span<const std::uint32_t> lengths, std::span<double> llrs);
+// The shadow scores of every window: l[r] of xs[r], lengths[r] bases (spans of equal size).
+void ShadowScores(const DiscriminantType& discriminant, std::span<const WindowParametersType> xs,
+                  std::span<const std::uint32_t> lengths, std::span<ShadowScoresType> l);
+
+// The LLR of the shadow scores: m - ln((Σ_k exp(-(l_k - m))) / 5), m the least l_k.
+double MixtureLlr(const ShadowScoresType& l);
+
+// A bound that MixtureLlr(l) never exceeds, rounding included: the mixture holds exp(0) = 1, so
+// the LLR is at most m + ln 5.
+double MixtureLlrBound(const ShadowScoresType& l);
 
 }  // namespace halvex

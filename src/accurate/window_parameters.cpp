@@ -1,60 +1,99 @@
 #include "accurate/window_parameters.h"
 
+#include <vector>
+
 namespace halvex {
 
-WindowParametersType ParametersOf(const CodonCountsType& counts, std::uint32_t length) {
-  // The count rows of the Z-curve triples in parameter order: bases 1 and 2 of a codon by
-  // base 1, bases 2 and 3 by base 2, the joints by base 3, then the codons by their first two
-  // bases. Rows 12 to 27 are the codon counts themselves.
-  constexpr std::size_t rowCount = 28;
-  std::uint32_t rows[rowCount][4] = {};
-  std::uint32_t mono[3][4] = {};
-  for (std::size_t b1 = 0; b1 < 4; ++b1) {
-    for (std::size_t b2 = 0; b2 < 4; ++b2) {
-      for (std::size_t b3 = 0; b3 < 4; ++b3) {
-        const std::uint32_t n = counts.codons[16 * b1 + 4 * b2 + b3];
-        rows[b1][b2] += n;
-        rows[4 + b2][b3] += n;
-        rows[12 + 4 * b1 + b2][b3] = n;
-        mono[2][b3] += n;
+namespace {
+
+// Rows of at most this many counts take their shares from a table of the same quotients, which
+// is faster than dividing: most rows of a window of a few thousand bases are this small.
+constexpr std::uint32_t tabledTotal = 255;
+
+// shares[n (n + 1) / 2 + c] = c / n for 0 <= c <= n <= tabledTotal, with 0 / 0 as 0.
+const std::vector<double>& ShareTable() {
+  static const std::vector<double> shares = [] {
+    std::vector<double> table((tabledTotal + 1) * (tabledTotal + 2) / 2, 0.0);
+    for (std::uint32_t n = 1; n <= tabledTotal; ++n) {
+      for (std::uint32_t c = 0; c <= n; ++c) {
+        table[n * (n + 1) / 2 + c] = static_cast<double>(c) / static_cast<double>(n);
       }
     }
+    return table;
+  }();
+  return shares;
+}
+
+}  // namespace
+
+WindowParametersType ParametersOf(const CodonCountsType& counts, std::uint32_t length) {
+  // Pairs within a codon: d12[b1][b2] and d23[b2][b3], each the sum over the third base.
+  std::uint32_t d12[4][4];
+  std::uint32_t d23[4][4] = {};
+  for (std::size_t prefix = 0; prefix < 16; ++prefix) {
+    const std::uint32_t* row = &counts.codons[4 * prefix];
+    d12[prefix / 4][prefix % 4] = row[0] + row[1] + row[2] + row[3];
   }
+  for (std::size_t b1 = 0; b1 < 4; ++b1) {
+    for (std::size_t suffix = 0; suffix < 16; ++suffix) {
+      d23[suffix / 4][suffix % 4] += counts.codons[16 * b1 + suffix];
+    }
+  }
+  std::uint32_t mono[3][4] = {};
   for (std::size_t b = 0; b < 4; ++b) {
-    for (std::size_t next = 0; next < 4; ++next) {
-      rows[8 + b][next] = counts.joints[b][next];
-      mono[0][b] += rows[b][next];
-      mono[1][b] += rows[4 + b][next];
+    for (std::size_t other = 0; other < 4; ++other) {
+      mono[0][b] += d12[b][other];
+      mono[1][b] += d23[b][other];
+      mono[2][b] += d23[other][b];
     }
   }
 
   WindowParametersType x;
+  const std::vector<double>& table = ShareTable();
+  // e is the whole number of codons, so a / e is a share like those of the rows below.
   const double e = static_cast<double>(length) / 3.0;
+  const std::uint32_t codons = length / 3;
   for (std::size_t i = 0; i < 3; ++i) {
-    const double a = static_cast<double>(mono[i][0]);
-    const double g = static_cast<double>(mono[i][1]);
-    const double c = static_cast<double>(mono[i][2]);
-    const double t = static_cast<double>(mono[i][3]);
-    x[3 * i] = 2.0 * (g / e + a / e) - 1.0;
-    x[3 * i + 1] = 2.0 * (c / e + a / e) - 1.0;
-    x[3 * i + 2] = 2.0 * (t / e + a / e) - 1.0;
+    double share[4];
+    if (codons <= tabledTotal) {
+      const double* quotients = &table[codons * (codons + 1) / 2];
+      for (std::size_t b = 0; b < 4; ++b) share[b] = quotients[mono[i][b]];
+    } else {
+      for (std::size_t b = 0; b < 4; ++b) share[b] = static_cast<double>(mono[i][b]) / e;
+    }
+    const double a = share[0];
+    const double g = share[1];
+    const double c = share[2];
+    const double t = share[3];
+    x[3 * i] = 2.0 * (g + a) - 1.0;
+    x[3 * i + 1] = 2.0 * (c + a) - 1.0;
+    x[3 * i + 2] = 2.0 * (t + a) - 1.0;
   }
-  // An empty row divides by 1, which gives its shares of 0. Counts stay far below 2^31, and
-  // the signed conversion lets the divisions run two at a time.
-  double share[rowCount][4];
+  // The count rows of the Z-curve triples, in parameter order.
+  constexpr std::size_t rowCount = 28;
+  const std::uint32_t* rows[rowCount];
+  for (std::size_t r = 0; r < 4; ++r) {
+    rows[r] = d12[r];
+    rows[4 + r] = d23[r];
+    rows[8 + r] = counts.joints[r];
+  }
+  for (std::size_t prefix = 0; prefix < 16; ++prefix)
+    rows[12 + prefix] = &counts.codons[4 * prefix];
   for (std::size_t r = 0; r < rowCount; ++r) {
     const std::uint32_t* row = rows[r];
     const std::uint32_t n = row[0] + row[1] + row[2] + row[3];
-    const double total = static_cast<double>(static_cast<std::int32_t>(n == 0 ? 1 : n));
-    for (std::size_t b = 0; b < 4; ++b) {
-      share[r][b] = static_cast<double>(static_cast<std::int32_t>(row[b])) / total;
+    double share[4];
+    if (n <= tabledTotal) {
+      const double* quotients = &table[n * (n + 1) / 2];
+      for (std::size_t b = 0; b < 4; ++b) share[b] = quotients[row[b]];
+    } else {
+      const double total = static_cast<double>(n);
+      for (std::size_t b = 0; b < 4; ++b) share[b] = static_cast<double>(row[b]) / total;
     }
-  }
-  for (std::size_t r = 0; r < rowCount; ++r) {
-    const double a = share[r][0];
-    const double g = share[r][1];
-    const double c = share[r][2];
-    const double t = share[r][3];
+    const double a = share[0];
+    const double g = share[1];
+    const double c = share[2];
+    const double t = share[3];
     x[9 + 3 * r] = ((a + g) - c) - t;
     x[9 + 3 * r + 1] = ((a + c) - g) - t;
     x[9 + 3 * r + 2] = ((a + t) - g) - c;
