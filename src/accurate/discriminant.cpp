@@ -113,22 +113,21 @@ DiscriminantType TrainDiscriminant(std::string_view watson, std::string_view cri
                                    std::span<const StrandWindowType> genes) {
   const auto genomeLength = static_cast<std::uint32_t>(watson.size());
   const std::size_t windowCount = classCount * genes.size();
-  // Every window's parameters are kept: the scatter needs the class means first, and counting
-  // the windows again would cost more than the memory.
-  std::vector<double> parameters(windowCount * dim);
-  std::vector<double> weights(windowCount);
+  // Every window's counts are kept: the scatter needs the class means first. Counts take less
+  // than half the memory of the parameters, which are made again from them.
+  std::vector<CodonCountsType> counts(windowCount);
+  std::vector<std::uint32_t> lengths(windowCount);
   std::array<WindowParametersType, classCount> sums{};
   std::array<double, classCount> weightSums{};
   for (std::size_t g = 0; g < genes.size(); ++g) {
     const std::array<StrandWindowType, classCount> windows = ClassWindows(genes[g], genomeLength);
     for (std::size_t c = 0; c < classCount; ++c) {
       const StrandWindowType& window = windows[c];
-      const WindowParametersType x =
-          WindowParameters(window.strand == 0 ? watson : crick, window.s, window.e);
-      const double m = static_cast<double>(window.e - window.s) / 3.0;
       const std::size_t index = g * classCount + c;
-      std::copy(x.begin(), x.end(), parameters.begin() + static_cast<std::ptrdiff_t>(index * dim));
-      weights[index] = m;
+      counts[index] = WindowCounts(window.strand == 0 ? watson : crick, window.s, window.e);
+      lengths[index] = window.e - window.s;
+      const WindowParametersType x = ParametersOf(counts[index], lengths[index]);
+      const double m = static_cast<double>(lengths[index]) / 3.0;
       for (std::size_t i = 0; i < dim; ++i) sums[c][i] += m * x[i];
       weightSums[c] += m;
     }
@@ -147,9 +146,9 @@ DiscriminantType TrainDiscriminant(std::string_view watson, std::string_view cri
       const std::size_t count = std::min(scatterBlock, genes.size() - first);
       for (std::size_t b = 0; b < count; ++b) {
         const std::size_t index = (first + b) * classCount + c;
-        const double* x = &parameters[index * dim];
+        const WindowParametersType x = ParametersOf(counts[index], lengths[index]);
         for (std::size_t i = 0; i < dim; ++i) deviations[b][i] = x[i] - means[c][i];
-        blockWeights[b] = weights[index];
+        blockWeights[b] = static_cast<double>(lengths[index]) / 3.0;
       }
       if (count == scatterBlock) {
         AddOuterProducts<scatterBlock>(scatter, deviations, blockWeights);
@@ -161,7 +160,7 @@ DiscriminantType TrainDiscriminant(std::string_view watson, std::string_view cri
       }
     }
   }
-  std::vector<double>().swap(parameters);
+  std::vector<CodonCountsType>().swap(counts);
   const double total = static_cast<double>(windowCount);
   for (std::size_t i = 0; i < dim; ++i) {
     for (std::size_t j = i; j < dim; ++j) {

@@ -101,13 +101,17 @@ WindowParametersType ParametersOf(const CodonCountsType& counts, std::uint32_t l
   return x;
 }
 
-WindowParametersType WindowParameters(std::string_view strand, std::uint32_t s, std::uint32_t e) {
+CodonCountsType WindowCounts(std::string_view strand, std::uint32_t s, std::uint32_t e) {
   CodonCountsType counts;
   for (std::uint32_t j = e; j >= s + 3;) {
     j -= 3;
     AddCodonBefore(counts, strand, j, e);
   }
-  return ParametersOf(counts, e - s);
+  return counts;
+}
+
+WindowParametersType WindowParameters(std::string_view strand, std::uint32_t s, std::uint32_t e) {
+  return ParametersOf(WindowCounts(strand, s, e), e - s);
 }
 
 }  // namespace halvex

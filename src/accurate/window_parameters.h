@@ -62,6 +62,9 @@ inline void AddCodonBefore(CodonCountsType& counts, std::string_view strand, std
 // d31 and of the 16 codon prefixes, each row in the base order a, g, c, t.
 WindowParametersType ParametersOf(const CodonCountsType& counts, std::uint32_t length);
 
+// The counts of the window [s, e) of strand.
+CodonCountsType WindowCounts(std::string_view strand, std::uint32_t s, std::uint32_t e);
+
 // The 93 parameters of the window [s, e) of strand.
 WindowParametersType WindowParameters(std::string_view strand, std::uint32_t s, std::uint32_t e);
 
