@@ -15,6 +15,7 @@ namespace {
 constexpr double threshold = 5.0;
 constexpr double startWeight = 2.0;
 constexpr double bestStartWeight = 1.5;
+constexpr std::uint32_t prefetchDistance = 256;
 
 // The rows of one round that score above 0, and where each came from in the row table.
 struct ScoredRowsType {
@@ -50,6 +51,8 @@ ScoredRowsType ScoreRows(const AccurateInputType& input, const CandidateTableTyp
       const CandidateRowType& row = rows[r];
       while (j > row.s) {
         j -= 3;
+        // The walk runs backwards through memory, which the hardware fetches ahead less well.
+        if (j >= prefetchDistance) __builtin_prefetch(strand.data() + j - prefetchDistance);
         AddCodonBefore(counts, strand, j, group.e);
       }
       lengths[r] = group.e - row.s;

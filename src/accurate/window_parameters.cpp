@@ -103,8 +103,11 @@ WindowParametersType ParametersOf(const CodonCountsType& counts, std::uint32_t l
 
 CodonCountsType WindowCounts(std::string_view strand, std::uint32_t s, std::uint32_t e) {
   CodonCountsType counts;
+  constexpr std::uint32_t prefetchDistance = 256;
   for (std::uint32_t j = e; j >= s + 3;) {
     j -= 3;
+    // Backwards through memory, which the hardware fetches ahead less well.
+    if (j >= prefetchDistance) __builtin_prefetch(strand.data() + j - prefetchDistance);
     AddCodonBefore(counts, strand, j, e);
   }
   return counts;
