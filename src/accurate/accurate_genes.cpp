@@ -1,0 +1,165 @@
+#include "accurate/accurate_genes.h"
+
+#include <algorithm>
+
+#include "accurate/candidate_rows.h"
+#include "accurate/discriminant.h"
+#include "accurate/gene_set.h"
+#include "accurate/start_model.h"
+#include "accurate/window_parameters.h"
+
+namespace halvex {
+
+namespace {
+
+constexpr double threshold = 5.0;
+constexpr double startWeight = 2.0;
+constexpr double bestStartWeight = 1.5;
+constexpr std::uint32_t prefetchDistance = 256;
+
+// The rows of one round that score above 0, and where each came from in the row table.
+struct ScoredRowsType {
+  std::vector<GeneSetRowType> rows;
+  std::vector<std::uint32_t> tableRow;
+};
+
+std::string_view StrandOf(const AccurateInputType& input, std::uint8_t strand) {
+  return strand == 0 ? input.watson : input.crick;
+}
+
+// Scores every row of the table. The rows of a group share their stop, so their codon counts
+// grow in one walk from the stop towards the group's first start.
+ScoredRowsType ScoreRows(const AccurateInputType& input, const CandidateTableType& table,
+                         const DiscriminantType& discriminant, const StartModelType& model) {
+  const auto genomeLength = static_cast<std::uint32_t>(input.watson.size());
+  ScoredRowsType scored;
+  std::vector<WindowParametersType> parameters;
+  std::vector<std::uint32_t> lengths;
+  std::vector<ShadowScoresType> shadowScores;
+  std::vector<double> startScore;
+  for (const OrfGroupType& group : table.groups) {
+    const std::string_view strand = StrandOf(input, group.strand);
+    const std::span<const CandidateRowType> rows(table.rows.data() + group.firstRow,
+                                                 group.rowCount);
+    parameters.resize(rows.size());
+    lengths.resize(rows.size());
+    shadowScores.resize(rows.size());
+    startScore.resize(rows.size());
+    CodonCountsType counts;
+    std::uint32_t j = group.e;
+    for (std::size_t r = rows.size(); r-- > 0;) {
+      const CandidateRowType& row = rows[r];
+      while (j > row.s) {
+        j -= 3;
+        // The walk runs backwards through memory, which the hardware fetches ahead less well.
+        if (j >= prefetchDistance) __builtin_prefetch(strand.data() + j - prefetchDistance);
+        AddCodonBefore(counts, strand, j, group.e);
+      }
+      lengths[r] = group.e - row.s;
+      parameters[r] = ParametersOf(counts, lengths[r]);
+      startScore[r] =
+          StartScore(model, strand, group.pieceBegin, row.s, row.codonClass, row.rbsBin);
+    }
+    ShadowScores(discriminant, parameters, lengths, shadowScores);
+    const double bestStart = *std::max_element(startScore.begin(), startScore.end());
+    const auto rowScore = [&](std::size_t r, double llr) {
+      return ((llr + startWeight * startScore[r]) - bestStartWeight * bestStart) - threshold;
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      // Most rows fall short even with the largest LLR their shadow scores allow; those need
+      // no logarithm.
+      if (!(rowScore(r, MixtureLlrBound(shadowScores[r])) > 0.0)) continue;
+      const double score = rowScore(r, MixtureLlr(shadowScores[r]));
+      if (!(score > 0.0)) continue;
+      const std::uint32_t s = rows[r].s;
+      GeneSetRowType row{.score = score};
+      if (group.strand == 0) {
+        row.a = s + 1;
+        row.b = group.e;
+      } else {
+        row.a = genomeLength - group.e + 1;
+        row.b = genomeLength - s;
+        row.strand = 'c';
+      }
+      scored.rows.push_back(row);
+      scored.tableRow.push_back(group.firstRow + static_cast<std::uint32_t>(r));
+    }
+  }
+  return scored;
+}
+
+// The start model of the rows chosen in the round before, against all rows of their groups.
+StartModelType TrainStartModel(const AccurateInputType& input, const CandidateTableType& table,
+                               std::span<const std::uint32_t> chosenRows) {
+  StartCountsType chosen;
+  StartCountsType all;
+  for (const std::uint32_t index : chosenRows) {
+    const CandidateRowType& row = table.rows[index];
+    const OrfGroupType& group = table.groups[row.group];
+    const std::string_view strand = StrandOf(input, group.strand);
+    CountStart(chosen, strand, group.pieceBegin, row.s, row.codonClass, row.rbsBin);
+    for (std::uint32_t r = group.firstRow; r < group.firstRow + group.rowCount; ++r) {
+      const CandidateRowType& member = table.rows[r];
+      CountStart(all, strand, group.pieceBegin, member.s, member.codonClass, member.rbsBin);
+    }
+  }
+  return StartWeights(chosen, all);
+}
+
+// A first-pass gene as the window of its strand buffer.
+StrandWindowType FirstPassWindow(const OrfType& gene, std::uint32_t genomeLength) {
+  if (gene.strand == 'd') return {.strand = 0, .s = gene.start - 1, .e = gene.end};
+  return {.strand = 1, .s = genomeLength - gene.end, .e = genomeLength - gene.start + 1};
+}
+
+}  // namespace
+
+std::vector<OrfType> AccurateGenes(const AccurateInputType& input,
+                                   std::span<const OrfType> firstPass) {
+  std::vector<OrfType> result(firstPass.begin(), firstPass.end());
+  if (firstPass.size() < minimumTrainingGenes) return result;
+  const auto genomeLength = static_cast<std::uint32_t>(input.watson.size());
+
+  std::vector<StrandWindowType> training;
+  training.reserve(firstPass.size());
+  for (const OrfType& gene : firstPass) training.push_back(FirstPassWindow(gene, genomeLength));
+
+  const CandidateTableType table =
+      CandidateRows(input.watson, input.crick, input.pieces, input.geneMinLen, input.tgaIsStop,
+                    input.singleStrand);
+  std::vector<std::uint32_t> chosenRows;
+  for (int round = 1; round <= trainingRounds; ++round) {
+    const DiscriminantType discriminant = TrainDiscriminant(input.watson, input.crick, training);
+    const StartModelType model =
+        round == 1 ? startPrior : TrainStartModel(input, table, chosenRows);
+    const ScoredRowsType scored = ScoreRows(input, table, discriminant, model);
+    const std::vector<std::uint32_t> chosen = BestGeneSet(scored.rows);
+    if (chosen.size() < minimumTrainingGenes) break;
+
+    chosenRows.clear();
+    training.clear();
+    result.clear();
+    for (const std::uint32_t index : chosen) {
+      const std::uint32_t tableRow = scored.tableRow[index];
+      const CandidateRowType& row = table.rows[tableRow];
+      const OrfGroupType& group = table.groups[row.group];
+      const GeneSetRowType& gene = scored.rows[index];
+      chosenRows.push_back(tableRow);
+      training.push_back({.strand = group.strand, .s = row.s, .e = group.e});
+      result.push_back({.start = gene.a,
+                        .end = gene.b,
+                        .strand = gene.strand,
+                        .frame = static_cast<int>((row.s - group.pieceBegin) % 3),
+                        .zIndex = gene.score});
+    }
+    std::sort(result.begin(), result.end(), [](const OrfType& x, const OrfType& y) {
+      return x.start != y.start ? x.start < y.start : x.end < y.end;
+    });
+    for (std::size_t i = 0; i < result.size(); ++i) {
+      result[i].orfNo = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+  return result;
+}
+
+}  // namespace halvex

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "orf/candidate_table.h"
+#include "sequence/records.h"
+
+namespace halvex {
+
+// Fewer first-pass genes than this leave nothing to train on.
+inline constexpr std::size_t minimumTrainingGenes = 3;
+inline constexpr int trainingRounds = 3;
+
+struct AccurateInputType {
+  std::string_view watson;            // normalised Watson strand
+  std::string_view crick;             // normalised Crick strand, of the same length L
+  std::span<const PieceType> pieces;  // stretches no row leaves, in Watson order
+  std::uint32_t geneMinLen = 90;
+  bool tgaIsStop = true;      // false with TGA read as tryptophan
+  bool singleStrand = false;  // Watson rows only; the shadows still read both strands
+};
+
+// The genes of the trained discriminant, start model and best gene set, in 1-based Watson
+// coordinates ordered by start then end, zIndex holding each gene's row score. firstPass (the
+// genes after the final length test, in table order) trains the first round; it comes back
+// unchanged when it holds fewer than 3 genes or the first round chooses fewer than 3. A later
+// round that chooses fewer than 3 leaves the round before it as the result.
+std::vector<OrfType> AccurateGenes(const AccurateInputType& input,
+                                   std::span<const OrfType> firstPass);
+
+}  // namespace halvex

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "accurate/window_parameters.h"
+
+namespace halvex {
+
+// The five shadow frames a coding window is told apart from: its own strand shifted by one and
+// by two bases, and the other strand at shifts 0, 1 and 2.
+inline constexpr std::size_t shadowClassCount = 5;
+
+// The frames padded to a whole number of pairs, so that one parameter's weights for all frames
+// load as vectors.
+inline constexpr std::size_t paddedClassCount = 6;
+
+// One linear discriminant per shadow frame k: w_k · x > c_k leans towards coding. The weights
+// are parameter-major, w[i][k] weighing parameter i for frame k; w[i][5] stays 0.
+struct DiscriminantType {
+  std::array<std::array<double, paddedClassCount>, windowParameterCount> w{};
+  std::array<double, shadowClassCount> c{};
+};
+
+// The five l_k = n (w_k · x - c_k) of a window of n codons.
+using ShadowScoresType = std::array<double, shadowClassCount>;
+
+// Shrinks the dim x dim matrix (row major) in place towards its diagonal d, off-diagonal entries
+// times 0.8 and the diagonal 0.8 d + 0.2 d, then adds 1e-9 times the mean of d to the diagonal
+// (1e-9 when that mean is 0), so that a scatter of identical windows still has an inverse.
+void ShrinkScatter(std::span<double> matrix, std::size_t dim);
+
+// Solves matrix · x = b for each of the right-hand sides in rhs (rhsCount blocks of dim values)
+// by Gaussian elimination with partial pivoting, the first largest pivot winning; returns the
+// solutions in the same layout. An unknown whose pivot is 0 comes out as 0.
+std::vector<double> SolveLinear(std::vector<double> matrix, std::size_t dim,
+                                std::vector<double> rhs, std::size_t rhsCount);
+
+// The discriminants that tell the genes' windows from their shadows: class 0 the gene itself,
+// classes 1 and 2 its own strand from s + 1 and s + 2, classes 3 to 5 the other strand from
+// L - e + k, every shadow three bases shorter than the gene. Windows weigh by their codons.
+DiscriminantType TrainDiscriminant(std::string_view watson, std::string_view crick,
+                                   std::span<const StrandWindowType> genes);
+
+// The log-likelihood ratio, in nats, of coding against an even mixture of the five shadow
+// frames, for a window of length bases with parameters x.
+double CodingLlr(const DiscriminantType& discriminant, const WindowParametersType& x,
+                 std::uint32_t length);
+
+// The shadow scores of every window: l[r] of xs[r], lengths[r] bases (spans of equal size).
+void ShadowScores(const DiscriminantType& discriminant, std::span<const WindowParametersType> xs,
+                  std::span<const std::uint32_t> lengths, std::span<ShadowScoresType> l);
+
+// The LLR of the shadow scores: m - ln((Σ_k exp(-(l_k - m))) / 5), m the least l_k.
+double MixtureLlr(const ShadowScoresType& l);
+
+// A bound that MixtureLlr(l) never exceeds, rounding included: the mixture holds exp(0) = 1, so
+// the LLR is at most m + ln 5.
+double MixtureLlrBound(const ShadowScoresType& l);
+
+}  // namespace halvex

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace halvex {
+
+// Codon classes of a candidate start: the most upstream ATG of its ORF is told apart from the
+// other ATGs.
+inline constexpr std::uint8_t codonClassAtg = 0;
+inline constexpr std::uint8_t codonClassFirstAtg = 1;
+inline constexpr std::uint8_t codonClassGtg = 2;
+inline constexpr std::uint8_t codonClassTtg = 3;
+inline constexpr std::size_t codonClassCount = 4;
+
+// Bin 0: no ribosome-binding motif; then pairs of bins for motifs of 3, 4 and 5 or 6 bases, the
+// first of a pair for a spacer of 5 to 10 bases, the second for any other.
+inline constexpr std::size_t rbsBinCount = 7;
+
+// Profile positions -15 .. -1 before a start.
+inline constexpr std::size_t upstreamLength = 15;
+
+// Log-ratio weights of the parts of a start's score.
+struct StartModelType {
+  std::array<double, codonClassCount> codon{};
+  std::array<double, rbsBinCount> rbs{};
+  std::array<std::array<double, 4>, upstreamLength> profile{};  // base codes a, g, c, t
+};
+
+// The first round's model: the codon class alone.
+inline constexpr StartModelType startPrior = {.codon = {0.0, 0.0, -1.0, -1.5}};
+
+// The RBS bin of a start at byte s of strand whose piece begins at byte pieceBegin: the longest
+// piece of "aggagg" (3 to 6 bases) that ends 3 to 20 bases before s, at the spacer closest to 7
+// (the smaller of two), never reaching before the piece.
+std::uint8_t RbsBin(std::string_view strand, std::uint32_t pieceBegin, std::uint32_t s);
+
+// Counts of starts over codon classes, RBS bins and the upstream profile, each from 1.
+struct StartCountsType {
+  std::array<std::uint32_t, codonClassCount> codon{1, 1, 1, 1};
+  std::array<std::uint32_t, rbsBinCount> rbs{1, 1, 1, 1, 1, 1, 1};
+  std::array<std::array<std::uint32_t, 4>, upstreamLength> profile = [] {
+    std::array<std::array<std::uint32_t, 4>, upstreamLength> ones{};
+    for (std::array<std::uint32_t, 4>& row : ones) row.fill(1);
+    return ones;
+  }();
+};
+
+// Counts one start at byte s; profile bytes before pieceBegin are off the strand.
+void CountStart(StartCountsType& counts, std::string_view strand, std::uint32_t pieceBegin,
+                std::uint32_t s, std::uint8_t codonClass, std::uint8_t rbsBin);
+
+// The weights ln(share among chosen starts / share among all starts of their ORFs).
+StartModelType StartWeights(const StartCountsType& chosen, const StartCountsType& all);
+
+// The score of a start at byte s: codon weight, then RBS weight, then the profile weights of the
+// bytes from s - 15 on that lie in the piece, added in that order.
+double StartScore(const StartModelType& model, std::string_view strand, std::uint32_t pieceBegin,
+                  std::uint32_t s, std::uint8_t codonClass, std::uint8_t rbsBin);
+
+}  // namespace halvex
