@@ -24,8 +24,11 @@ namespace halvex {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::FreshDirectory;
+using testing_support::ReadFile;
 using testing_support::ReadGenomeBases;
 using testing_support::ReverseComplement;
+using testing_support::RunHalvex;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -534,6 +537,63 @@ TEST(AccurateGenes, GenesKeepToTheirPiecesAndStrand) {
                   (genes[i - 1].start == genes[i].start && genes[i - 1].end < genes[i].end));
     }
   }
+}
+
+// The feature lines of a GFF3 file as the expected lists hold them: start, end, strand, score.
+std::string GeneList(const std::string& gff3) {
+  std::istringstream lines(gff3);
+  std::string line;
+  std::string list = "start\tend\tstrand\tscore\n";
+  while (std::getline(lines, line)) {
+    if (line.empty() || line.starts_with('#')) continue;
+    std::vector<std::string> columns;
+    std::istringstream fields(line);
+    for (std::string column; std::getline(fields, column, '\t');) columns.push_back(column);
+    if (columns.size() < 7) continue;
+    list += columns[3] + "\t" + columns[4] + "\t" + columns[6] + "\t" + columns[5] + "\n";
+  }
+  return list;
+}
+
+TEST(AccurateRun, ShippedGenomesGiveTheirExpectedGenes) {
+  for (const char* genome : {"Chah", "HCMV", "HSV2", "L5", "Mu", "P2", "SVTS2", "T7", "fs2",
+                             "lambda", "mpox", "phiX174", "rubella"}) {
+    SCOPED_TRACE(genome);
+    const fs::path dir = FreshDirectory(std::string(".") + genome);
+    fs::copy_file(fs::path(TEST_DATA_DIR) / "genomes" / (std::string(genome) + ".fna"),
+                  dir / "genome.fna");
+    const testing_support::RunResultType result =
+        RunHalvex(dir, {"genome.fna", "genes.gff3", "--accurate"});
+    ASSERT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_EQ(result.err, "");
+    const std::string gff3 = ReadFile(dir / "genes.gff3");
+    EXPECT_NE(
+        gff3.find("#    Training mode: self-training\n"
+                  "#    Accurate mode: trained discriminant, start model and best gene set\n"),
+        std::string::npos);
+    EXPECT_EQ(GeneList(gff3),
+              ReadFile(fs::path(TEST_DATA_DIR) / "accurate" / (std::string(genome) + ".tsv")));
+  }
+}
+
+TEST(AccurateRun, RefusesStartRelocation) {
+  const fs::path dir = FreshDirectory();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"genome.fna", "genes.gff3", "-r", "--accurate"},
+        std::vector<std::string>{"genome.fna", "genes.gff3", "--accurate", "-r"}}) {
+    const testing_support::RunResultType result = RunHalvex(dir, args);
+    EXPECT_EQ(result.exitStatus, 255);
+    EXPECT_EQ(result.out, "\nERROR!!! -r can't be used with --accurate.\n");
+    EXPECT_FALSE(fs::exists(dir / "genes.gff3"));
+  }
+}
+
+TEST(AccurateRun, WebBuildDoesNotKnowTheOption) {
+  const fs::path dir = FreshDirectory();
+  const testing_support::RunResultType result =
+      testing_support::RunIn(dir, HALVEX_WEB_BINARY, {"genome.fna", "genes.gff3", "--accurate"});
+  EXPECT_EQ(result.exitStatus, 255);
+  EXPECT_EQ(result.out, "Unrecognized option --accurate\n");
 }
 
 }  // namespace

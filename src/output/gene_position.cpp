@@ -50,6 +50,9 @@ std::vector<std::string> SettingsLines(const HeaderSettingsType& header, bool fo
   } else {
     lines.push_back(prefix + "Training mode: self-training");
   }
+  if (header.accurate) {
+    lines.push_back(prefix + "Accurate mode: trained discriminant, start model and best gene set");
+  }
   return lines;
 }
 

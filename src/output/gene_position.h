@@ -21,6 +21,7 @@ struct HeaderSettingsType {
   bool mycoplasma = false;
   bool relocated = false;
   bool seedProvided = false;
+  bool accurate = false;
 };
 
 // What the GFF3 needs for its ID attributes and sequence-region lines: the normalised

@@ -46,16 +46,6 @@ int TooFewPaths(int argc, char* argv[], FlavourType flavour) {
   return exitFailure;
 }
 
-HeaderSettingsType HeaderSettings(const RunSettingsType& run) {
-  return {.geneMinLen = run.geneMinLen,
-          .maximumED = run.maximumED,
-          .singleStrand = run.singleStrand == 'Y',
-          .startType = run.startType,
-          .mycoplasma = run.mycoplasmaSign == 'Y',
-          .relocated = run.relocateStart == 'Y',
-          .seedProvided = run.seedYesNot == 'Y'};
-}
-
 // Results must never overwrite an input or each other; checked before anything is read.
 void CheckResultPaths(std::string_view genomePath, std::string_view outputPath,
                       std::optional<std::string_view> seedFile) {
@@ -139,6 +129,9 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   const std::string outputPath = argv[2];
   const int onStdout = (outputPath == "-") + (settings.faaPath == "-") + (settings.ffnPath == "-");
   if (onStdout > 1) throw FatalError("\nERROR!!! Only one result can go to standard output.");
+  if (settings.accurate && settings.relocateStart == 'Y') {
+    throw FatalError("\nERROR!!! -r can't be used with --accurate.");
+  }
   if (genomePath == "-" && settings.seedYesNot == 'Y' && settings.seedFile == "-") {
     throw FatalError("\nERROR!!! Standard input can't be both the genome and the seed file.");
   }

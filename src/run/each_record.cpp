@@ -118,7 +118,7 @@ class ResultsType {
   ResultsType(std::string_view outputPath, std::span<const RecordType> records)
       : outputPath_(outputPath), nameRecords_(records.size() > 1) {
     gff_.emplace(outputPath);
-    WriteGffHeader(gff_->Stream(), records, HeaderOf(settings), settings.ids);
+    WriteGffHeader(gff_->Stream(), records, HeaderSettings(settings), settings.ids);
     if (settings.outNaSequence == 'Y') {
       genes_.emplace(geneFileName);
       WriteTitle({.file = &genes_->Stream()}, geneFileTitle);
@@ -191,18 +191,6 @@ class ResultsType {
   }
 
  private:
-  static HeaderSettingsType HeaderOf(const RunSettingsType& run) {
-    return {.geneMinLen = run.geneMinLen,
-            .maximumED = run.maximumED,
-            .singleStrand = run.singleStrand == 'Y',
-            .startType = run.startType,
-            .mycoplasma = run.mycoplasmaSign == 'Y',
-            .relocated = run.relocateStart == 'Y',
-            .seedProvided = run.seedYesNot == 'Y'};
-  }
-
-  // The map draws the first records with bases from their own bases, joined; the records
-  // after them are only counted, so their bases are not kept.
   void AddToMap(const RecordResultType& result) {
     const RecordType& record = result.genome.records.front();
     const auto offset = static_cast<std::uint32_t>(mapped_.genome.size());

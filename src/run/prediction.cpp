@@ -3,6 +3,7 @@
 #include <span>
 #include <utility>
 
+#include "accurate/accurate_genes.h"
 #include "overlap/overlap_rules.h"
 #include "overlap/threshold_sets.h"
 #include "run/fatal.h"
@@ -31,7 +32,9 @@ PredictionSettingsType PredictionSettings(const RunSettingsType& run) {
           .codons = CodonsInUse(run.startType, run.stopType),
           .singleStrand = run.singleStrand == 'Y',
           .relocate = run.relocateStart == 'Y',
-          .seedFile = run.seedYesNot == 'Y' ? std::optional(run.seedFile) : std::nullopt};
+          .seedFile = run.seedYesNot == 'Y' ? std::optional(run.seedFile) : std::nullopt,
+          .accurate = run.accurate,
+          .tgaIsStop = run.mycoplasmaSign != 'Y'};
 }
 
 SeedType SeedOfFile(std::string_view seedFile) {
@@ -75,6 +78,16 @@ std::vector<OrfType> PredictGenes(std::vector<OrfType> candidates, const GenomeT
   genes.resize(count);
   genes.shrink_to_fit();
 
+  if (prediction.accurate) {
+    // The first pass trains the accurate mode, which chooses its own starts.
+    return AccurateGenes({.watson = genome.watson,
+                          .crick = genome.crick,
+                          .pieces = genome.pieces,
+                          .geneMinLen = prediction.geneMinLen,
+                          .tgaIsStop = prediction.tgaIsStop,
+                          .singleStrand = prediction.singleStrand},
+                         genes);
+  }
   if (!genes.empty()) {
     RelocateStartSites(genes, genome.watson, genome.crick, genome.pieces, prediction.codons,
                        prediction.relocate);

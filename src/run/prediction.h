@@ -37,6 +37,8 @@ struct PredictionSettingsType {
   bool singleStrand = false;
   bool relocate = false;
   std::optional<std::string_view> seedFile;
+  bool accurate = false;  // the trained discriminant, start model and best gene set
+  bool tgaIsStop = true;  // false with the mycoplasma code
 };
 
 PredictionSettingsType PredictionSettings(const RunSettingsType& run);

@@ -69,8 +69,10 @@ bool LongOption(std::string_view argument, int& index, int argc, char* argv[], b
   const auto is = [argument](std::string_view name) {
     return argument == name || (argument.starts_with(name) && argument[name.size()] == '=');
   };
-  if (argument == "--ids" || argument == "--quiet" || argument == "--each-record") {
+  if (argument == "--ids" || argument == "--quiet" || argument == "--each-record" ||
+      argument == "--accurate") {
     if (errorMark) Unrecognised(argument.data());
+    if (argument == "--accurate") settings.accurate = true;
     if (argument == "--ids") settings.ids = true;
     if (argument == "--quiet") settings.quiet = true;
     if (argument == "--each-record") settings.eachRecord = true;
@@ -195,6 +197,17 @@ int check_options(int argc, char* argv[], bool extensions) {
   return errorMark ? -1 : 0;
 }
 
+HeaderSettingsType HeaderSettings(const RunSettingsType& run) {
+  return {.geneMinLen = run.geneMinLen,
+          .maximumED = run.maximumED,
+          .singleStrand = run.singleStrand == 'Y',
+          .startType = run.startType,
+          .mycoplasma = run.mycoplasmaSign == 'Y',
+          .relocated = run.relocateStart == 'Y',
+          .seedProvided = run.seedYesNot == 'Y',
+          .accurate = run.accurate};
+}
+
 void PrintUsage(std::string_view programName) {
   PrintLine();
   PrintLine("USAGE: ", programName, " <genome-file> <output-file> [options] ");
@@ -220,7 +233,7 @@ void PrintExtensions() {
     bool built;  // lines of options this binary doesn't have yet are left out
   };
   constexpr ExtensionLineType lines[] = {
-      {"  --accurate      trained discriminant, start model and best gene set", false},
+      {"  --accurate      trained discriminant, start model and best gene set", true},
       {"  --ids           GFF3 with ID attributes and sequence-region lines", true},
       {"  --faa PATH      protein FASTA of the genes (implies --ids)", true},
       {"  --ffn PATH      nucleotide FASTA of the genes (implies --ids)", true},

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "output/gene_position.h"
+
 namespace halvex {
 
 // The run settings: defaults at process start, written only by check_options.
@@ -27,6 +29,7 @@ struct RunSettingsType {
   std::uint32_t threads = 1;     // --threads, 1..1024
   std::string_view summaryPath;  // --summary
   std::string_view mapPath;      // --map
+  bool accurate = false;         // --accurate
 };
 
 extern RunSettingsType settings;
@@ -35,6 +38,9 @@ extern RunSettingsType settings;
 // when the last option handled left its error mark set. An unrecognised argument throws
 // FatalError. The long options and -q exist only with extensions (the local flavour).
 int check_options(int argc, char* argv[], bool extensions = true);
+
+// The settings lines of the GFF3 header block and the web table.
+HeaderSettingsType HeaderSettings(const RunSettingsType& run);
 
 // The usage text, for too few paths (and for -h).
 void PrintUsage(std::string_view programName);

@@ -308,8 +308,8 @@ struct RecordListSinkType {
   void TopHeader(std::string&& text) { topIdentifier = std::move(text); }
   void LaterHeader(std::string&& text) {
     // Beyond 32 bits the count is refused after the pass; the position then no longer matters.
-    laterRecords.push_back({.identifier = std::move(text),
-                            .firstBase = static_cast<std::uint32_t>(bases.count)});
+    laterRecords.push_back(
+        {.identifier = std::move(text), .firstBase = static_cast<std::uint32_t>(bases.count)});
   }
 };
 
