@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Compares the genes that halvex and Prodigal predict with the reference genes of every shipped
-genome: the share of reference genes whose stop codon (3' end and strand) is predicted, the share
-of predictions that end at a reference stop, and the share of reference genes found with both
-ends exact.
+"""Compares the genes of the default run, of --accurate and of Prodigal with the reference genes
+of a folder of genomes (NAME.fna with NAME.cds.tsv; the shipped ones by default): per genome and
+pooled over all and by GC band, the share of reference stops found (sensitivity), the share of
+predicted stops that are reference stops (specificity), their F1, and the share of found genes
+whose start is right too.
 
-usage: accuracy.py HALVEX_BINARY   (Prodigal from PATH; genomes of code 4 run with -m / -g 4)
+usage: accuracy.py HALVEX_BINARY [GENOME_DIR]   (Prodigal from PATH; single mode from 20 kb on,
+       meta mode below; genomes of translation table 4, when a MANIFEST.tsv says so, run with -m)
 """
 import csv
 import os
@@ -12,25 +14,25 @@ import subprocess
 import sys
 import tempfile
 
-GENOMES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "genomes")
+SHIPPED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "genomes")
+TOOLS = ("default", "accurate", "prodigal")
+BANDS = (("GC < 0.40", 0.0, 0.40), ("0.40-0.60", 0.40, 0.60), ("GC > 0.60", 0.60, 1.01))
 
 
 def read_gff(path):
     genes = set()
     with open(path) as gff:
         for line in gff:
-            if line.startswith("#") or not line.strip():
-                continue
             columns = line.rstrip("\n").split("\t")
-            if len(columns) == 9 and columns[2] == "CDS":
+            if not line.startswith("#") and len(columns) == 9 and columns[2] == "CDS":
                 genes.add((int(columns[3]), int(columns[4]), columns[6]))
     return genes
 
 
 def read_reference(path):
     with open(path) as table:
-        rows = csv.DictReader(table, delimiter="\t")
-        return {(int(row["start"]), int(row["end"]), row["strand"]) for row in rows}
+        return {(int(row["start"]), int(row["end"]), row["strand"])
+                for row in csv.DictReader(table, delimiter="\t")}
 
 
 def stop_of(gene):
@@ -38,52 +40,99 @@ def stop_of(gene):
     return (end if strand == "+" else start, strand)
 
 
-def scores(predicted, reference):
+def counts(predicted, reference):
+    """(reference genes, predictions, reference stops found, predictions at a reference stop,
+    found genes with the right start)"""
     predicted_stops = {stop_of(gene) for gene in predicted}
     reference_stops = {stop_of(gene) for gene in reference}
     found = sum(1 for gene in reference if stop_of(gene) in predicted_stops)
     hits = sum(1 for gene in predicted if stop_of(gene) in reference_stops)
-    exact = len(predicted & reference)
-    share = lambda part, whole: 100.0 * part / whole if whole else 0.0
-    return len(predicted), share(found, len(reference)), share(hits, len(predicted)), share(
-        exact, len(reference))
+    return (len(reference), len(predicted), found, hits, len(predicted & reference))
+
+
+def figures(total):
+    ref, pred, found, hits, exact = total
+    sn = found / ref if ref else 0.0
+    sp = hits / pred if pred else 0.0
+    f1 = 2 * sn * sp / (sn + sp) if sn + sp else 0.0
+    return sn, sp, f1, (exact / found if found else 0.0)
+
+
+def add(a, b):
+    return tuple(x + y for x, y in zip(a, b))
+
+
+def genome_gc(fasta):
+    with open(fasta) as genome:
+        bases = "".join(line.strip() for line in genome if not line.startswith(">")).lower()
+    return (bases.count("g") + bases.count("c")) / max(1, len(bases)), len(bases)
+
+
+def translation_tables(folder):
+    tables = {}
+    manifest = os.path.join(folder, "MANIFEST.tsv")
+    if os.path.exists(manifest):
+        with open(manifest) as rows:
+            for row in csv.DictReader(rows, delimiter="\t"):
+                tables[row["name"]] = row.get("transl_table", "11")
+    return tables
+
+
+def predict(tool, halvex, fasta, code, length, work):
+    if tool == "prodigal":
+        mode = "single" if length >= 20000 else "meta"
+        subprocess.run(["prodigal", "-p", mode, "-g", code, "-f", "gff", "-i", fasta, "-o",
+                        "genes.gff", "-q"], cwd=work, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        return read_gff(os.path.join(work, "genes.gff"))
+    options = (["-m"] if code == "4" else []) + (["--accurate"] if tool == "accurate" else [])
+    run = subprocess.run([halvex, fasta, "genes.gff3", "-q", *options], cwd=work,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return read_gff(os.path.join(work, "genes.gff3")) if run.returncode == 0 else set()
+
+
+def row(cells):
+    print("| " + " | ".join(cells) + " |")
 
 
 def main():
     halvex = os.path.abspath(sys.argv[1])
-    with open(os.path.join(GENOMES, "MANIFEST.tsv")) as manifest:
-        genomes = list(csv.DictReader(manifest, delimiter="\t"))
-    header = ("genome", "GC", "ref", "halvex", "stop found", "stop hit", "exact",
-              "prodigal", "stop found", "stop hit", "exact")
-    print("| " + " | ".join(header) + " |")
+    folder = sys.argv[2] if len(sys.argv) > 2 else SHIPPED
+    tables = translation_tables(folder)
+    names = sorted(name[:-4] for name in os.listdir(folder)
+                   if name.endswith(".fna") and os.path.exists(os.path.join(folder, name[:-4] +
+                                                                            ".cds.tsv")))
+    header = ["genome", "GC", "ref"]
+    for tool in TOOLS:
+        header += [f"{tool} genes", "F1", "start"]
+    row(header)
     print("|" + "---|" * len(header))
-    totals = {"halvex": [], "prodigal": []}
-    for genome in genomes:
-        name, code = genome["name"], genome["transl_table"]
-        fasta = os.path.join(GENOMES, name + ".fna")
-        reference = read_reference(os.path.join(GENOMES, name + ".cds.tsv"))
-        with tempfile.TemporaryDirectory() as work:
-            options = ["-m"] if code == "4" else []
-            subprocess.run([halvex, fasta, "genes.gff3", *options], cwd=work, check=True,
-                           stdout=subprocess.DEVNULL)
-            # Single mode refuses genomes below 20 kb; those run in meta mode (marked *).
-            mode = "single" if int(genome["length"]) >= 20000 else "meta"
-            subprocess.run(["prodigal", "-p", mode, "-g", code, "-f", "gff", "-i", fasta,
-                            "-o", "prodigal.gff", "-q"], cwd=work, check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            ours = scores(read_gff(os.path.join(work, "genes.gff3")), reference)
-            theirs = scores(read_gff(os.path.join(work, "prodigal.gff")), reference)
-        totals["halvex"].append(ours)
-        totals["prodigal"].append(theirs)
-        cells = [name, genome["gc"], str(len(reference)), str(ours[0])]
-        cells += [f"{value:.1f}" for value in ours[1:]]
-        cells += [str(theirs[0]) + ("" if int(genome["length"]) >= 20000 else "*")]
-        cells += [f"{value:.1f}" for value in theirs[1:]]
-        print("| " + " | ".join(cells) + " |")
-    mean = lambda rows, i: sum(row[i] for row in rows) / len(rows)
-    cells = ["mean", "", "", ""] + [f"{mean(totals['halvex'], i):.1f}" for i in (1, 2, 3)] + [""]
-    cells += [f"{mean(totals['prodigal'], i):.1f}" for i in (1, 2, 3)]
-    print("| " + " | ".join(cells) + " |")
+    pooled = {tool: (0, 0, 0, 0, 0) for tool in TOOLS}
+    banded = {(band[0], tool): (0, 0, 0, 0, 0) for band in BANDS for tool in TOOLS}
+    for name in names:
+        fasta = os.path.join(folder, name + ".fna")
+        reference = read_reference(os.path.join(folder, name + ".cds.tsv"))
+        gc, length = genome_gc(fasta)
+        band = next(b[0] for b in BANDS if b[1] <= gc < b[2])
+        cells = [name, f"{gc:.3f}", str(len(reference))]
+        for tool in TOOLS:
+            with tempfile.TemporaryDirectory() as work:
+                total = counts(predict(tool, halvex, fasta, tables.get(name, "11"), length, work),
+                               reference)
+            pooled[tool] = add(pooled[tool], total)
+            banded[(band, tool)] = add(banded[(band, tool)], total)
+            sn, sp, f1, start = figures(total)
+            cells += [str(total[1]), f"{f1:.3f}", f"{start:.3f}"]
+        row(cells)
+    print()
+    row(["pooled stops", "genomes"] + [f"{tool} Sn / Sp / F1 / start" for tool in TOOLS])
+    print("|---|---|" + "---|" * len(TOOLS))
+    for label, key in [("all", None)] + [(band[0], band[0]) for band in BANDS]:
+        cells = [label, str(len(names)) if key is None else ""]
+        for tool in TOOLS:
+            total = pooled[tool] if key is None else banded[(key, tool)]
+            cells.append(" / ".join(f"{value:.3f}" for value in figures(total)))
+        row(cells)
 
 
 if __name__ == "__main__":

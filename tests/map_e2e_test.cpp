@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -37,18 +36,30 @@ std::multiset<GeneKeyType> GffGenes(const std::string& gff) {
     std::istringstream fields(line);
     for (std::string field; std::getline(fields, field, '\t');) columns.push_back(field);
     const std::string id = columns[8].substr(3, columns[8].find(';') - 3);
-    genes.insert({id, std::stoul(columns[3]), std::stoul(columns[4]), columns[6][0]});
+    genes.insert({id, static_cast<std::uint32_t>(std::stoul(columns[3])),
+                  static_cast<std::uint32_t>(std::stoul(columns[4])), columns[6][0]});
   }
   return genes;
 }
 
+// The value of the attribute name in the element text.
+std::string Attribute(std::string_view element, const std::string& name) {
+  const std::size_t at = element.find(" " + name + "=\"");
+  if (at == std::string_view::npos) return "";
+  const std::size_t from = at + name.size() + 3;
+  return std::string(element.substr(from, element.find('"', from) - from));
+}
+
 std::multiset<GeneKeyType> MapGenes(const std::string& svg) {
   std::multiset<GeneKeyType> genes;
-  const std::regex gene(
-      "<g class=\"gene\" data-name=\"([^\"]*)\" data-start=\"(\\d+)\" data-end=\"(\\d+)\" "
-      "data-strand=\"([+-])\"[^>]*><title>");
-  for (std::sregex_iterator it(svg.begin(), svg.end(), gene), end; it != end; ++it) {
-    genes.insert({(*it)[1], std::stoul((*it)[2]), std::stoul((*it)[3]), (*it)[4].str()[0]});
+  const std::string tag = "<g class=\"gene\"";
+  for (std::size_t at = svg.find(tag); at != std::string::npos; at = svg.find(tag, at + 1)) {
+    const std::string_view element = std::string_view(svg).substr(at, svg.find('>', at) - at);
+    EXPECT_EQ(svg.compare(svg.find('>', at) + 1, 7, "<title>"), 0) << element;
+    genes.insert({Attribute(element, "data-name"),
+                  static_cast<std::uint32_t>(std::stoul(Attribute(element, "data-start"))),
+                  static_cast<std::uint32_t>(std::stoul(Attribute(element, "data-end"))),
+                  Attribute(element, "data-strand").at(0)});
   }
   return genes;
 }
@@ -74,7 +85,9 @@ void ExpectRenders(const fs::path& dir) {
   ASSERT_EQ(std::system(("bash -c " + ShellQuote(command)).c_str()), 0);
   const std::string png = ReadFile(dir / "map.png");
   ASSERT_GT(png.size(), 24u);
-  const auto byte = [&png](std::size_t i) { return static_cast<unsigned char>(png[i]); };
+  const auto byte = [&png](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(png[i]));
+  };
   const std::uint32_t width = byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19);
   EXPECT_EQ(width, 1200u);
   EXPECT_NE(png, ReadFile(dir / "blank.png"));
