@@ -598,3 +598,56 @@ TEST(AccurateRun, WebBuildDoesNotKnowTheOption) {
 
 }  // namespace
 }  // namespace halvex
+
+namespace halvex {
+namespace {
+
+std::vector<std::string> Features(const std::string& gff3) {
+  std::vector<std::string> lines;
+  std::istringstream in(gff3);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(AccurateRun, FewerThanThreeFirstPassGenesAreTheResult) {
+  const fs::path dir = FreshDirectory();
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "one_gene.fna", dir / "g.fna");
+  ASSERT_EQ(RunHalvex(dir, {"g.fna", "plain.gff3"}).exitStatus, 0);
+  ASSERT_EQ(RunHalvex(dir, {"g.fna", "accurate.gff3", "--accurate"}).exitStatus, 0);
+  EXPECT_EQ(Features(ReadFile(dir / "accurate.gff3")), Features(ReadFile(dir / "plain.gff3")));
+}
+
+TEST(AccurateRun, RecordsAndGapsBoundEveryGene) {
+  const fs::path genomes = fs::path(TEST_DATA_DIR) / "genomes";
+  const std::string lambda = ReadGenomeBases(genomes / "lambda.fna");
+  const std::string t7 = ReadGenomeBases(genomes / "T7.fna");
+  const fs::path dir = FreshDirectory();
+  // Record a: lambda, a gap, lambda again; record b: T7.
+  testing_support::WriteFile(
+      dir / "g.fna", ">a\n" + lambda + std::string(300, 'N') + lambda + "\n>b\n" + t7 + "\n");
+  const auto run = RunHalvex(dir, {"g.fna", "genes.gff3", "--accurate"});
+  ASSERT_EQ(run.exitStatus, 0) << run.out;
+  std::size_t inA = 0;
+  std::size_t inB = 0;
+  for (const std::string& line : Features(ReadFile(dir / "genes.gff3"))) {
+    std::istringstream columns(line);
+    std::string seqid, source, type;
+    std::uint32_t start = 0, end = 0;
+    columns >> seqid >> source >> type >> start >> end;
+    const auto gapFirst = static_cast<std::uint32_t>(lambda.size() + 1);
+    if (seqid == "a") {
+      ++inA;
+      EXPECT_TRUE(end < gapFirst || start >= gapFirst + 300) << line;
+    } else {
+      ++inB;
+      EXPECT_LE(end, t7.size()) << line;
+    }
+  }
+  EXPECT_GT(inA, 80u);
+  EXPECT_GT(inB, 30u);
+}
+
+}  // namespace
+}  // namespace halvex
