@@ -602,21 +602,15 @@ TEST(AccurateRun, WebBuildDoesNotKnowTheOption) {
 namespace halvex {
 namespace {
 
-std::vector<std::string> Features(const std::string& gff3) {
-  std::vector<std::string> lines;
-  std::istringstream in(gff3);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  }
-  return lines;
-}
+using testing_support::FeatureLines;
 
 TEST(AccurateRun, FewerThanThreeFirstPassGenesAreTheResult) {
   const fs::path dir = FreshDirectory();
   fs::copy_file(fs::path(TEST_DATA_DIR) / "one_gene.fna", dir / "g.fna");
   ASSERT_EQ(RunHalvex(dir, {"g.fna", "plain.gff3"}).exitStatus, 0);
   ASSERT_EQ(RunHalvex(dir, {"g.fna", "accurate.gff3", "--accurate"}).exitStatus, 0);
-  EXPECT_EQ(Features(ReadFile(dir / "accurate.gff3")), Features(ReadFile(dir / "plain.gff3")));
+  EXPECT_EQ(FeatureLines(ReadFile(dir / "accurate.gff3")),
+            FeatureLines(ReadFile(dir / "plain.gff3")));
 }
 
 TEST(AccurateRun, RecordsAndGapsBoundEveryGene) {
@@ -631,7 +625,7 @@ TEST(AccurateRun, RecordsAndGapsBoundEveryGene) {
   ASSERT_EQ(run.exitStatus, 0) << run.out;
   std::size_t inA = 0;
   std::size_t inB = 0;
-  for (const std::string& line : Features(ReadFile(dir / "genes.gff3"))) {
+  for (const std::string& line : FeatureLines(ReadFile(dir / "genes.gff3"))) {
     std::istringstream columns(line);
     std::string seqid, source, type;
     std::uint32_t start = 0, end = 0;

@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::DirectoryFiles;
+using testing_support::FeatureLines;
 using testing_support::FreshDirectory;
 using testing_support::ReadFile;
 using testing_support::ReadGenomeBases;
@@ -56,15 +57,6 @@ std::string Fasta(const std::vector<RecordCaseType>& records) {
     }
   }
   return text;
-}
-
-std::vector<std::string> FeatureLines(const std::string& gff) {
-  std::vector<std::string> lines;
-  std::istringstream in(gff);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line[0] != '#') lines.push_back(line);
-  }
-  return lines;
 }
 
 TEST(EachRecord, EveryRecordGivesTheGenesOfItsOwnRun) {

@@ -60,6 +60,16 @@ inline std::string ReadGenomeBases(const std::filesystem::path& path) {
   return bases;
 }
 
+// The feature lines of a GFF3 text: every line that is neither empty nor a comment.
+inline std::vector<std::string> FeatureLines(const std::string& gff3) {
+  std::vector<std::string> lines;
+  std::istringstream in(gff3);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
 // For plain a, c, g, t text.
 inline std::string ReverseComplement(std::string_view bases) {
   std::string crick(bases.rbegin(), bases.rend());
