@@ -474,7 +474,9 @@ double WritePanel(std::ostream& out, const RecordType& record, std::vector<MapGe
   double labelY[3];
   for (std::size_t c = 0; c < 3; ++c) {
     const std::vector<std::int64_t>& values = curve.values[c];
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const auto extremes = std::minmax_element(values.begin(), values.end());
+    const auto low = extremes.first;
+    const auto high = extremes.second;
     const double span = static_cast<double>(*high - *low);
     auto y = [&](std::int64_t value) {
       if (span == 0) return (curveTop + curveBottom) / 2;

@@ -203,7 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int result = 0;
   std::optional<std::string> unrecognised;
   try {
-    result = check_options(argc, argv.data());
+    // The model knows the classic options; the long ones and -q have their own unit tests.
+    result = check_options(argc, argv.data(), false);
     Require(result == 0 || result == -1, "check_options returns 0 or -1");
   } catch (const FatalError& e) {
     const std::string_view what = e.what();
