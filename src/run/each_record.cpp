@@ -71,7 +71,8 @@ struct RecordRunType {
   const SeedType* seed;  // the seed file's, read once; else each record trains on its own
 };
 
-RecordResultType AnalyseRecord(RecordBasesType&& read, const RecordRunType& run) {
+RecordResultType AnalyseRecord(RecordTextType&& text, const RecordRunType& run) {
+  RecordBasesType read = StoredBases(std::move(text));
   // Counted before, read now: a file that changed in between is no file to report on.
   if (read.index >= run.records.size() || read.bases.size() != run.records[read.index].length) {
     throw FatalError(ChangedWhileRead(run.genomePath));
@@ -291,13 +292,15 @@ class RecordPipeline {
   RecordPipeline(const RecordPipeline&) = delete;
   RecordPipeline& operator=(const RecordPipeline&) = delete;
 
-  void Add(RecordBasesType&& record) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return failure_ || added_ - written_ < limit_; });
-    if (failure_) std::rethrow_exception(failure_);
-    queue_.push_back(std::move(record));
-    ++added_;
-    changed_.notify_all();
+  void Add(RecordTextType&& record) {
+    {
+      std::unique_lock lock(mutex_);
+      roomFreed_.wait(lock, [this] { return failure_ || added_ - written_ < limit_; });
+      if (failure_) std::rethrow_exception(failure_);
+      queue_.push_back(std::move(record));
+      ++added_;
+    }
+    workAdded_.notify_one();
   }
 
   // Waits for every record to be written; rethrows the first failure of any thread.
@@ -306,7 +309,7 @@ class RecordPipeline {
       std::lock_guard lock(mutex_);
       inputDone_ = true;
     }
-    changed_.notify_all();
+    NotifyAll();
     Stop();
     if (failure_) std::rethrow_exception(failure_);
   }
@@ -318,7 +321,7 @@ class RecordPipeline {
       if (!inputDone_ && !failure_) failure_ = std::make_exception_ptr(FatalError(""));
       inputDone_ = true;
     }
-    changed_.notify_all();
+    NotifyAll();
     for (std::thread& worker : workers_) {
       if (worker.joinable()) worker.join();
     }
@@ -326,18 +329,26 @@ class RecordPipeline {
   }
 
   void Fail(std::exception_ptr failure) {
-    std::lock_guard lock(mutex_);
-    if (!failure_) failure_ = failure;
-    changed_.notify_all();
+    {
+      std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = failure;
+    }
+    NotifyAll();
+  }
+
+  void NotifyAll() {
+    roomFreed_.notify_all();
+    workAdded_.notify_all();
+    resultAdded_.notify_all();
   }
 
   void Analyse() {
     Console().quiet = true;
     for (;;) {
-      std::optional<RecordBasesType> record;
+      std::optional<RecordTextType> record;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return failure_ || !queue_.empty() || inputDone_; });
+        workAdded_.wait(lock, [this] { return failure_ || !queue_.empty() || inputDone_; });
         if (failure_ || queue_.empty()) return;
         record = std::move(queue_.front());
         queue_.pop_front();
@@ -345,9 +356,12 @@ class RecordPipeline {
       try {
         const std::uint32_t index = record->index;
         RecordResultType result = AnalyseRecord(std::move(*record), run_);
-        std::lock_guard lock(mutex_);
-        done_.emplace(index, std::move(result));
-        changed_.notify_all();
+        {
+          std::lock_guard lock(mutex_);
+          done_.emplace(index, std::move(result));
+        }
+        // Only the writer waits for results.
+        resultAdded_.notify_one();
       } catch (...) {
         Fail(std::current_exception());
         return;
@@ -360,7 +374,7 @@ class RecordPipeline {
       RecordResultType result;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] {
+        resultAdded_.wait(lock, [&] {
           return failure_ || done_.contains(next) || (inputDone_ && next == added_);
         });
         if (failure_ || !done_.contains(next)) return;
@@ -374,9 +388,11 @@ class RecordPipeline {
         Fail(std::current_exception());
         return;
       }
-      std::lock_guard lock(mutex_);
-      ++written_;
-      changed_.notify_all();
+      {
+        std::lock_guard lock(mutex_);
+        ++written_;
+      }
+      roomFreed_.notify_one();
     }
   }
 
@@ -386,8 +402,10 @@ class RecordPipeline {
   ProgressType& progress_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<RecordBasesType> queue_;
+  std::condition_variable roomFreed_;    // the reader waits for it
+  std::condition_variable workAdded_;    // the analysing threads
+  std::condition_variable resultAdded_;  // the writer
+  std::deque<RecordTextType> queue_;
   std::map<std::uint32_t, RecordResultType> done_;
   std::size_t added_ = 0;
   std::size_t written_ = 0;
@@ -422,14 +440,14 @@ void RunEachRecord(std::string_view genomePath, std::string_view outputPath,
                              .seed = seed ? &*seed : nullptr};
   if (threads == 1) {
     // One thread: no pipeline, the same results in the same order.
-    ForEachRecord(genomePath, [&](RecordBasesType&& record) {
-      const std::size_t length = record.bases.size();
-      results.Write(AnalyseRecord(std::move(record), run));
-      progress.Done(length);
+    ForEachRecord(genomePath, [&](RecordTextType&& record) {
+      const RecordResultType result = AnalyseRecord(std::move(record), run);
+      results.Write(result);
+      progress.Done(result.genome.records.front().length);
     });
   } else {
     RecordPipeline pipeline(threads, run, results, progress);
-    ForEachRecord(genomePath, [&](RecordBasesType&& record) { pipeline.Add(std::move(record)); });
+    ForEachRecord(genomePath, [&](RecordTextType&& record) { pipeline.Add(std::move(record)); });
     pipeline.Finish();
   }
   progress.Clear();

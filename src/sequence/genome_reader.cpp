@@ -313,29 +313,21 @@ struct RecordListSinkType {
   }
 };
 
-// The reading pass of a file read record by record: each record handed on once complete.
+// The reading pass of a file read record by record: each record's sequence text handed on
+// once complete, as the file holds it; its bases are stored by whoever takes it.
 struct RecordStreamSinkType {
   const RecordConsumer& consume;
-  RecordBasesType current{};
+  RecordTextType current{};
 
   void Text(const unsigned char* p, const unsigned char* end) {
-    for (; p < end; ++p) {
-      const std::uint8_t byteClass = byteClasses[*p];
-      if (byteClass < kBase) continue;
-      current.g += byteClass == kBaseG;
-      current.c += byteClass == kBaseC;
-      if (byteClass == kNonStandard) [[unlikely]] {
-        ++current.replacements;
-      }
-      current.bases += storedLetters[*p];
-    }
+    current.text.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p));
   }
   void TopHeader(std::string&&) {}
   void LaterHeader(std::string&&) { HandOn(); }
   void HandOn() {
     const std::uint32_t next = current.index + 1;
     consume(std::move(current));
-    current = RecordBasesType{};
+    current = RecordTextType{};
     current.index = next;
   }
 };
@@ -438,6 +430,32 @@ void ForEachRecord(std::string_view fileName, const RecordConsumer& consume) {
                    [&scanner](std::string_view block) { scanner.Scan(block); });
   scanner.Finish();
   stream.HandOn();
+}
+
+RecordBasesType StoredBases(RecordTextType&& record) {
+  RecordBasesType stored;
+  stored.index = record.index;
+  std::string& bases = stored.bases;
+  // The text is at least as long as its bases: written through a pointer, then cut back.
+  bases.resize(record.text.size());
+  char* out = bases.data();
+  std::uint64_t gCount = 0;
+  std::uint64_t cCount = 0;
+  std::uint64_t replaced = 0;
+  for (const char c : record.text) {
+    const std::uint8_t byteClass = byteClasses[Byte(c)];
+    if (byteClass < kBase) continue;
+    gCount += byteClass == kBaseG;
+    cCount += byteClass == kBaseC;
+    replaced += byteClass == kNonStandard;
+    *out++ = storedLetters[Byte(c)];
+  }
+  bases.resize(static_cast<std::size_t>(out - bases.data()));
+  std::string().swap(record.text);
+  stored.g = gCount;
+  stored.c = cCount;
+  stored.replacements = replaced;
+  return stored;
 }
 
 std::string GenomeFileName(std::string_view path) {

@@ -46,15 +46,25 @@ struct RecordBasesType {
 // The most non-standard letters a genome may hold.
 inline constexpr std::size_t maxReplacements = 10000;
 
-using RecordConsumer = std::function<void(RecordBasesType&& record)>;
+// One record's sequence text as the file holds it (after decompression), header lines left out.
+struct RecordTextType {
+  std::uint32_t index = 0;  // in file order, from 0
+  std::string text;
+};
+
+// The record's bases as the reading pass stores them; its text is released.
+RecordBasesType StoredBases(RecordTextType&& record);
+
+using RecordConsumer = std::function<void(RecordTextType&& record)>;
 
 // A counting pass that lists the file's records (identifiers resolved as for a genome file,
 // lengths; firstBase over the whole file) without storing bases. Throws FatalError when the
 // file can't be opened or decompressed, holds two records of one name, or too many bases.
 std::vector<RecordType> ListRecords(std::string_view fileName);
 
-// A reading pass that hands each record to consume as soon as it is complete, in file order,
-// empty records included; nothing is printed.
+// A reading pass that hands each record's text to consume as soon as it is complete, in file
+// order, empty records included; nothing is printed. Storing its bases is left to the taker,
+// so that several threads can share that work.
 void ForEachRecord(std::string_view fileName, const RecordConsumer& consume);
 
 // The genome file's own name, for sequences that have none: the path after its last '/',

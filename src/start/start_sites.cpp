@@ -1,6 +1,5 @@
 #include "start/start_sites.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -11,8 +10,15 @@ namespace {
 // The slope window: 36 bases before the codon, the codon and 18 bases after it.
 constexpr std::uint32_t windowSize = 57;
 
+// Three bytes compared in place: this runs for every codon of every gene's search.
 bool IsOneOf(std::string_view codon, std::span<const std::string_view> codons) {
-  return std::find(codons.begin(), codons.end(), codon) != codons.end();
+  if (codon.size() != 3) return false;
+  for (const std::string_view candidate : codons) {
+    if (codon[0] == candidate[0] && codon[1] == candidate[1] && codon[2] == candidate[2]) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
