@@ -21,19 +21,11 @@
 
 namespace halvex {
 
-// File-local, yet found by argument lookup from inside std::vector's comparison.
-static bool operator==(const RecordType& a, const RecordType& b) {
-  return a.identifier == b.identifier && a.firstBase == b.firstBase && a.length == b.length;
-}
-
-static void PrintTo(const RecordType& record, std::ostream* out) {
-  *out << "{" << record.identifier << ", " << record.firstBase << ", " << record.length << "}";
-}
-
 namespace {
 
 using testing_support::CoutCapture;
 using testing_support::FreshDirectory;
+using testing_support::Gzip;
 using testing_support::MixedBases;
 using testing_support::ReverseComplement;
 using testing_support::WriteFile;
@@ -266,21 +258,6 @@ std::string Report(const std::vector<std::string>& entries) {
   report += "!!!      total number: " + std::to_string(entries.size()) + "\n";
   for (const std::string& entry : entries) report += "!!!      " + entry + "\n";
   return report + "!!!      We have replaced these nonstandard bases with 'n'.\n";
-}
-
-std::string Gzip(std::string_view text) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
-            Z_OK);
-  std::string compressed(deflateBound(&stream, text.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
-  stream.avail_out = static_cast<uInt>(compressed.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  compressed.resize(stream.total_out);
-  deflateEnd(&stream);
-  return compressed;
 }
 
 // A pipe that a thread fills with text, named as a process substitution names it. The

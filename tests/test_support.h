@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,7 +18,34 @@
 #include <string_view>
 #include <vector>
 
+#include "sequence/records.h"
+
+namespace halvex {
+
+// How a failed expectation shows a record.
+inline void PrintTo(const RecordType& record, std::ostream* out) {
+  *out << "{" << record.identifier << ", " << record.firstBase << ", " << record.length << "}";
+}
+
+}  // namespace halvex
+
 namespace halvex::testing_support {
+
+// The text as one gzip member.
+inline std::string Gzip(std::string_view text) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
+            Z_OK);
+  std::string compressed(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
+  stream.avail_out = static_cast<uInt>(compressed.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  compressed.resize(stream.total_out);
+  deflateEnd(&stream);
+  return compressed;
+}
 
 // Swaps std::cout's buffer for its scope, so printed lines can be compared.
 class CoutCapture {

@@ -14,6 +14,7 @@ struct RecordType {
   std::string identifier;       // the name genes are reported against (never empty)
   std::uint32_t firstBase = 0;  // 0-based Watson index of its first base
   std::uint32_t length = 0;     // its number of bases (0 for an empty record)
+  bool operator==(const RecordType&) const = default;
 };
 
 // A stretch of the genome that ORFs and start-site windows never leave: a record, or the part
