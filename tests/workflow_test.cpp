@@ -93,6 +93,29 @@ TEST(Workflow, AnnotatesEveryGenomeOfAFolder) {
   EXPECT_FALSE(fs::exists(dir / "results" / "lambda"));
 }
 
+TEST(Workflow, AnnotatesEveryGenomeOfOneFile) {
+  ASSERT_EQ(std::system("command -v snakemake > /dev/null 2>&1"), 0);
+  const fs::path dir = FreshDirectory();
+  const fs::path shipped = fs::path(TEST_DATA_DIR) / "genomes";
+  testing_support::WriteFile(dir / "phages.fna",
+                             ReadFile(shipped / "phiX174.fna") + ReadFile(shipped / "T7.fna") +
+                                 ReadFile(fs::path(TEST_DATA_DIR) / "no_orfs.fna"));
+  const std::string command = "cd " + ShellQuote(dir.string()) + " && snakemake -s " +
+                              ShellQuote(WORKFLOW_FILE) +
+                              " --cores 3 --config collection=phages.fna results=results halvex=" +
+                              ShellQuote(HALVEX_BINARY) + " > snakemake.log 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir / "snakemake.log");
+  const std::string records = ReadFile(dir / "results" / "records.tsv");
+  EXPECT_EQ(CountLines(records, ""), 4u) << records;
+  EXPECT_NE(records.find("\tNOTE: THERE ARE NO GENES FOUND IN THE SEQUENCE\n"), std::string::npos);
+  const std::string gff = ReadFile(dir / "results" / "genes.gff3");
+  EXPECT_EQ(CountLines(ReadFile(dir / "results" / "proteins.faa"), ">"),
+            CountLines(gff, "") - CountLines(gff, "#"));
+  EXPECT_NE(
+      ReadFile(dir / "results" / "report.txt").find("The number of sequence records analysed:"),
+      std::string::npos);
+}
+
 TEST(Workflow, AFailedRunKeepsItsMessage) {
   ASSERT_EQ(std::system("command -v snakemake > /dev/null 2>&1"), 0);
   const fs::path dir = FreshDirectory();
