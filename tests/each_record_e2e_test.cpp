@@ -139,6 +139,26 @@ TEST(EachRecord, AFileOfOneRecordGivesTheFilesOfItsPlainRun) {
   EXPECT_EQ(DirectoryFiles(dir / "plain"), DirectoryFiles(dir / "each"));
 }
 
+TEST(EachRecord, TheAccurateModeTrainsOnEveryRecordAlone) {
+  const std::vector<RecordCaseType> records = {Records()[0], Records()[2]};
+  const fs::path dir = FreshDirectory();
+  WriteFile(dir / "multi.fna", Fasta(records));
+  ASSERT_EQ(
+      RunHalvex(dir, {"multi.fna", "genes.gff3", "--each-record", "--accurate", "--threads", "2"})
+          .exitStatus,
+      0);
+  std::vector<std::string> own;
+  for (const RecordCaseType& record : records) {
+    const fs::path alone = FreshDirectory("." + record.name);
+    WriteFile(alone / "own.fna", ">" + record.name + "\n" + record.bases + "\n");
+    ASSERT_EQ(RunHalvex(alone, {"own.fna", "genes.gff3", "--accurate"}).exitStatus, 0);
+    for (const std::string& line : FeatureLines(ReadFile(alone / "genes.gff3"))) {
+      own.push_back(line);
+    }
+  }
+  EXPECT_EQ(FeatureLines(ReadFile(dir / "genes.gff3")), own);
+}
+
 TEST(EachRecord, FailuresOfTheFileLeaveNoResult) {
   const std::string duplicate = ">a\nacgtacgt\n>a\nacgt\n";
   struct Case {
