@@ -228,25 +228,16 @@ void PrintUsage(std::string_view programName) {
 }
 
 void PrintExtensions() {
-  struct ExtensionLineType {
-    std::string_view text;
-    bool built;  // lines of options this binary doesn't have yet are left out
-  };
-  constexpr ExtensionLineType lines[] = {
-      {"  --accurate      trained discriminant, start model and best gene set", true},
-      {"  --ids           GFF3 with ID attributes and sequence-region lines", true},
-      {"  --faa PATH      protein FASTA of the genes (implies --ids)", true},
-      {"  --ffn PATH      nucleotide FASTA of the genes (implies --ids)", true},
-      {"  --each-record   every sequence record is a genome of its own", true},
-      {"  --threads N     records analysed at once with --each-record (default 1)", true},
-      {"  --summary PATH  a table of the records with --each-record", true},
-      {"  --map PATH      a picture of the genes and the Z-curve (SVG)", true},
-      {"  -q, --quiet     print nothing unless the run fails", true},
-  };
   PrintLine("Extensions:");
-  for (const ExtensionLineType& line : lines) {
-    if (line.built) PrintLine(line.text);
-  }
+  PrintLine("  --accurate      trained discriminant, start model and best gene set");
+  PrintLine("  --ids           GFF3 with ID attributes and sequence-region lines");
+  PrintLine("  --faa PATH      protein FASTA of the genes (implies --ids)");
+  PrintLine("  --ffn PATH      nucleotide FASTA of the genes (implies --ids)");
+  PrintLine("  --each-record   every sequence record is a genome of its own");
+  PrintLine("  --threads N     records analysed at once with --each-record (default 1)");
+  PrintLine("  --summary PATH  a table of the records with --each-record");
+  PrintLine("  --map PATH      a picture of the genes and the Z-curve (SVG)");
+  PrintLine("  -q, --quiet     print nothing unless the run fails");
   PrintLine("The genome may be FASTA, GenBank or EMBL, plain or gzip, bzip2, xz or zstd");
   PrintLine("compressed; '-' reads standard input. A result path '-' writes standard output.");
 }
