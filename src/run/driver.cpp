@@ -73,7 +73,7 @@ int ReadCommandLine(int argc, char* argv[], FlavourType flavour) {
   ConsoleType& console = Console();
   std::ostringstream held;
   console.out = &held;
-  const auto release = [&](bool failed) {
+  const auto release = [&](bool endedByErrorMark) {
     const std::string_view outputPath = argv[2];
     const bool resultOnStdout =
         outputPath == "-" || settings.faaPath == "-" || settings.ffnPath == "-";
@@ -81,7 +81,7 @@ int ReadCommandLine(int argc, char* argv[], FlavourType flavour) {
     const std::string text = held.str();
     if (!settings.quiet) {
       *console.out << text << std::flush;
-    } else if (failed && !text.empty()) {
+    } else if (endedByErrorMark && !text.empty()) {
       // A quiet run that the options end shows their last message.
       const std::size_t lastLine = text.rfind('\n', text.size() - 2);
       std::cerr << text.substr(lastLine == std::string::npos ? 0 : lastLine + 1) << std::flush;
@@ -92,7 +92,8 @@ int ReadCommandLine(int argc, char* argv[], FlavourType flavour) {
   try {
     status = check_options(argc, argv, flavour == FlavourType::local);
   } catch (const FatalError&) {
-    release(true);
+    // The error itself is the message a quiet run shows.
+    release(false);
     throw;
   }
   release(status < 0);
