@@ -98,7 +98,7 @@ void OutGeneFasta(std::span<const OrfType> genes, const GeneStrandsType& strands
   ResultFileType file(path);
   WriteGeneFastaRecords(file.Stream(), genes, strands, records);
   file.Close();
-  PrintSavedNotice("Gene sequences are saved in :", path);
+  PrintSavedNotice(geneFastaNoticeTitle, path);
 }
 
 void OutProteinFasta(std::span<const OrfType> genes, const GeneStrandsType& strands,
@@ -107,7 +107,7 @@ void OutProteinFasta(std::span<const OrfType> genes, const GeneStrandsType& stra
   ResultFileType file(path);
   WriteProteinFastaRecords(file.Stream(), genes, strands, records, table);
   file.Close();
-  PrintSavedNotice("Protein sequences are saved in :", path);
+  PrintSavedNotice(proteinFastaNoticeTitle, path);
 }
 
 }  // namespace halvex

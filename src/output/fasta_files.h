@@ -17,6 +17,9 @@ struct GeneStrandsType {
   std::string_view crick;
 };
 
+inline constexpr std::string_view geneFastaNoticeTitle = "Gene sequences are saved in :";
+inline constexpr std::string_view proteinFastaNoticeTitle = "Protein sequences are saved in :";
+
 // The FASTA records of the genes' bases, and of their proteins, without opening a file.
 void WriteGeneFastaRecords(std::ostream& out, std::span<const OrfType> genes,
                            const GeneStrandsType& strands, std::span<const RecordType> records);

@@ -63,7 +63,7 @@ void WriteGff(std::span<const OrfType> genes, std::string_view outputPath,
   WriteGffHeader(file.Stream(), records, header, ids != nullptr);
   WriteGffFeatures(file.Stream(), genes, records, ids);
   file.Close();
-  PrintSavedNotice("Chromosome positions of predicted genes are saved in :", outputPath);
+  PrintSavedNotice(gffNoticeTitle, outputPath);
 }
 
 void WriteTable(std::span<const OrfType> genes, std::span<const RecordType> records,

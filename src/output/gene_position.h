@@ -12,6 +12,9 @@
 
 namespace halvex {
 
+inline constexpr std::string_view gffNoticeTitle =
+    "Chromosome positions of predicted genes are saved in :";
+
 // The run's settings as the header block and the web table's parameter lines report them.
 struct HeaderSettingsType {
   std::uint32_t geneMinLen = 90;

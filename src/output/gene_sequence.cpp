@@ -48,7 +48,7 @@ void OutGeneSeq(std::span<const OrfType> genes, std::string_view genome,
     ResultFileType out(geneFileName);
     WriteGeneFile({.file = &out.Stream()}, genes, genome, records);
     out.Close();
-    PrintSavedNotice("Nuclotide acid sequences of predicted genes are saved in :", geneFileName);
+    PrintSavedNotice(geneFileNoticeTitle, geneFileName);
   }
 }
 

@@ -13,6 +13,8 @@ namespace halvex {
 
 inline constexpr std::string_view geneFileName = "gene_na.txt";
 inline constexpr std::string_view geneFileTitle = "PREDICTED GENES";
+inline constexpr std::string_view geneFileNoticeTitle =
+    "Nuclotide acid sequences of predicted genes are saved in :";
 
 // The address of the gene's first base in the buffer of its own strand (Watson for 'd',
 // Crick otherwise), whose length is L.

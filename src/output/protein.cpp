@@ -86,8 +86,7 @@ void OutProteinSeq(std::span<const OrfType> genes, std::string_view genome,
     ResultFileType out(proteinFileName);
     WriteProteinFile({.file = &out.Stream()}, genes, genome, records, table, proteinFileTitle);
     out.Close();
-    PrintSavedNotice("Traslated amino acid sequences of predicted genes are saved in :",
-                     proteinFileName);
+    PrintSavedNotice(proteinFileNoticeTitle, proteinFileName);
   }
 }
 

@@ -14,6 +14,8 @@ namespace halvex {
 inline constexpr std::string_view proteinFileName = "protein_aa.txt";
 // The file's title; the web flavour's console text has it without the trailing blank.
 inline constexpr std::string_view proteinFileTitle = "PROTEIN TRANSLATIONS OF PREDICTED GENES ";
+inline constexpr std::string_view proteinFileNoticeTitle =
+    "Traslated amino acid sequences of predicted genes are saved in :";
 
 // The standard genetic code at 16 * v(b1) + 4 * v(b2) + v(b3), with v = 0, 1, 2, 3 for
 // t, c, a, g; '*' marks TAA (10), TAG (11) and TGA (14).

@@ -172,16 +172,15 @@ class ResultsType {
     PrintLine("The number of records with genes:", std::setw(28), recordsWithGenes_);
     PrintLine("The number of genes recognized by halvex in all records:", std::setw(12),
               genesWritten_);
-    PrintSavedNotice("Chromosome positions of predicted genes are saved in :", outputPath_);
+    PrintSavedNotice(gffNoticeTitle, outputPath_);
     if (genes_) {
-      PrintSavedNotice("Nuclotide acid sequences of predicted genes are saved in :", geneFileName);
+      PrintSavedNotice(geneFileNoticeTitle, geneFileName);
     }
     if (proteins_) {
-      PrintSavedNotice("Traslated amino acid sequences of predicted genes are saved in :",
-                       proteinFileName);
+      PrintSavedNotice(proteinFileNoticeTitle, proteinFileName);
     }
-    if (ffn_) PrintSavedNotice("Gene sequences are saved in :", settings.ffnPath);
-    if (faa_) PrintSavedNotice("Protein sequences are saved in :", settings.faaPath);
+    if (ffn_) PrintSavedNotice(geneFastaNoticeTitle, settings.ffnPath);
+    if (faa_) PrintSavedNotice(proteinFastaNoticeTitle, settings.faaPath);
     if (summary_) {
       PrintSavedNotice("The summary of the records is saved in :", settings.summaryPath);
     }

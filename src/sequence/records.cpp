@@ -4,20 +4,26 @@
 
 namespace halvex {
 
-const RecordType& RecordOf(std::span<const RecordType> records, std::uint32_t position) {
-  // Record r begins at Watson position firstBase + 1; an empty record begins where the next
-  // one does and so is never the last to begin at or before a position.
+namespace {
+
+// The last stretch that begins at or before the 1-based Watson position; stretch r begins at
+// firstBase + 1, so an empty record, beginning where the next one does, is never the answer.
+template <typename Stretch>
+const Stretch& LastBeginningAtOrBefore(std::span<const Stretch> stretches, std::uint32_t position) {
   const auto after = std::upper_bound(
-      records.begin(), records.end(), position,
-      [](std::uint32_t p, const RecordType& record) { return p <= record.firstBase; });
-  return after == records.begin() ? records.front() : *(after - 1);
+      stretches.begin(), stretches.end(), position,
+      [](std::uint32_t p, const Stretch& stretch) { return p <= stretch.firstBase; });
+  return after == stretches.begin() ? stretches.front() : *(after - 1);
+}
+
+}  // namespace
+
+const RecordType& RecordOf(std::span<const RecordType> records, std::uint32_t position) {
+  return LastBeginningAtOrBefore(records, position);
 }
 
 const PieceType& PieceOf(std::span<const PieceType> pieces, std::uint32_t position) {
-  const auto after = std::upper_bound(
-      pieces.begin(), pieces.end(), position,
-      [](std::uint32_t p, const PieceType& piece) { return p <= piece.firstBase; });
-  return after == pieces.begin() ? pieces.front() : *(after - 1);
+  return LastBeginningAtOrBefore(pieces, position);
 }
 
 std::string_view WatsonSlice(std::string_view watson, const PieceType& piece) {
