@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/fatal.h"
+#include "base/fatal.h"
 #include "sequence/file_text.h"
 #include "sequence/flat_file.h"
 #include "sequence/genome_reader.h"

@@ -14,7 +14,7 @@
 #include "output/gene_sequence.h"
 #include "output/protein.h"
 #include "output/result_file.h"
-#include "run/fatal.h"
+#include "base/fatal.h"
 #include "test_support.h"
 
 namespace halvex {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "run/fatal.h"
+#include "base/fatal.h"
 #include "run/settings.h"
 #include "test_support.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "orf/candidate_table.h"
-#include "run/fatal.h"
+#include "base/fatal.h"
 #include "score/z_curve.h"
 #include "score/z_index.h"
 #include "test_support.h"

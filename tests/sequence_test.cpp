@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "run/fatal.h"
+#include "base/fatal.h"
 #include "sequence/genome_reader.h"
 #include "sequence/records.h"
 #include "sequence/strand.h"

@@ -6,7 +6,7 @@
 
 #include "output/gene_names.h"
 #include "output/result_file.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace halvex {
 

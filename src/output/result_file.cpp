@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "output/temporary_files.h"
-#include "run/console.h"
-#include "run/fatal.h"
+#include "base/console.h"
+#include "base/fatal.h"
 
 namespace halvex {
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/console.h"
+#include "base/fatal.h"
 #include "orf/candidate_table.h"
 #include "output/fasta_files.h"
 #include "output/gene_position.h"
@@ -19,9 +21,7 @@
 #include "output/protein.h"
 #include "output/result_file.h"
 #include "output/temporary_files.h"
-#include "run/console.h"
 #include "run/each_record.h"
-#include "run/fatal.h"
 #include "run/prediction.h"
 #include "run/settings.h"
 #include "sequence/genome_reader.h"
@@ -77,16 +77,17 @@ int ReadCommandLine(int argc, char* argv[], FlavourType flavour) {
     const std::string_view outputPath = argv[2];
     const bool resultOnStdout =
         outputPath == "-" || settings.faaPath == "-" || settings.ffnPath == "-";
-    console.out = resultOnStdout ? &std::cerr : &std::cout;
+    ConsoleOnStandardError(resultOnStdout);
+    console.quiet = settings.quiet;
     const std::string text = held.str();
     if (!settings.quiet) {
-      *console.out << text << std::flush;
+      PrintText(text);
     } else if (endedByErrorMark && !text.empty()) {
-      // A quiet run that the options end shows their last message.
-      const std::size_t lastLine = text.rfind('\n', text.size() - 2);
-      std::cerr << text.substr(lastLine == std::string::npos ? 0 : lastLine + 1) << std::flush;
+      // A quiet run that the options end shows their last message. Held lines end in '\n'.
+      const std::string_view lines(text.data(), text.size() - 1);
+      const std::size_t lastBreak = lines.rfind('\n');
+      PrintFailureLine(lines.substr(lastBreak == std::string_view::npos ? 0 : lastBreak + 1));
     }
-    console.quiet = settings.quiet;
   };
   int status = 0;
   try {

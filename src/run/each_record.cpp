@@ -17,14 +17,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/console.h"
+#include "base/fatal.h"
 #include "output/fasta_files.h"
 #include "output/gene_position.h"
 #include "output/gene_sequence.h"
 #include "output/genome_map.h"
 #include "output/protein.h"
 #include "output/result_file.h"
-#include "run/console.h"
-#include "run/fatal.h"
 #include "run/settings.h"
 #include "sequence/genome_reader.h"
 
@@ -50,18 +50,6 @@ std::string SummaryNote(std::string_view message) {
   while (!message.empty() && message.front() == ' ') message.remove_prefix(1);
   return std::string(message);
 }
-
-// Silences this thread's console for its scope: a record's own run prints nothing.
-class SilentConsole {
- public:
-  SilentConsole() : wasQuiet_(Console().quiet) { Console().quiet = true; }
-  ~SilentConsole() { Console().quiet = wasQuiet_; }
-  SilentConsole(const SilentConsole&) = delete;
-  SilentConsole& operator=(const SilentConsole&) = delete;
-
- private:
-  bool wasQuiet_;
-};
 
 // What the pipeline's threads share: the run's inputs, read-only.
 struct RecordRunType {
@@ -98,7 +86,7 @@ RecordResultType AnalyseRecord(RecordTextType&& text, const RecordRunType& run) 
       (static_cast<double>(read.g) + static_cast<double>(read.c)) / static_cast<double>(length);
   result.gcFraction = gcFraction;
   result.genome = PrepareGenome(std::move(read.bases), std::move(alone), gcFraction);
-  const SilentConsole silent;
+  const SilenceHere silent;
   std::vector<OrfType> candidates = FindCandidates(result.genome, prediction);
   result.orfs = candidates.size();
   if (candidates.empty()) {
@@ -258,11 +246,11 @@ class ProgressType {
       line << " (" << std::fixed << std::setprecision(1)
            << static_cast<double>(bases_) / seconds / 1e6 << " Mb/s)";
     }
-    std::cerr << line.str() << std::flush;
+    PrintProgress(line.str());
   }
 
   void Clear() {
-    if (shown_ && records_ > 0) std::cerr << "\r\033[K" << std::flush;
+    if (shown_ && records_ > 0) PrintProgress("\r\033[K");
   }
 
  private:
@@ -342,7 +330,7 @@ class RecordPipeline {
   }
 
   void Analyse() {
-    Console().quiet = true;
+    const SilenceHere silent;
     for (;;) {
       std::optional<RecordTextType> record;
       {
@@ -427,7 +415,7 @@ void RunEachRecord(std::string_view genomePath, std::string_view outputPath,
     if (CheckSeqLen(*prediction.seedFile, seedFileMode) == 0) {
       throw FatalError(OpenFailure(*prediction.seedFile, seedFileMode));
     }
-    const SilentConsole silent;
+    const SilenceHere silent;
     seed = SeedOfFile(*prediction.seedFile);
   }
 

@@ -6,7 +6,7 @@
 #include "accurate/accurate_genes.h"
 #include "overlap/overlap_rules.h"
 #include "overlap/threshold_sets.h"
-#include "run/fatal.h"
+#include "base/fatal.h"
 #include "score/z_index.h"
 #include "sequence/strand.h"
 #include "start/start_sites.h"

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "run/console.h"
-#include "run/fatal.h"
+#include "base/console.h"
+#include "base/fatal.h"
 
 namespace halvex {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "run/fatal.h"
+#include "base/fatal.h"
 #include "sequence/genome_reader.h"
 
 namespace halvex {

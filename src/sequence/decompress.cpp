@@ -17,7 +17,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "run/fatal.h"
+#include "base/fatal.h"
 
 namespace halvex {
 

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <map>
 
-#include "run/fatal.h"
+#include "base/fatal.h"
 #include "sequence/decompress.h"
 #include "sequence/flat_file.h"
 

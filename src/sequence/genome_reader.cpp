@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "run/console.h"
-#include "run/fatal.h"
+#include "base/console.h"
+#include "base/fatal.h"
 #include "sequence/file_text.h"
 
 namespace halvex {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "run/fatal.h"
+#include "base/fatal.h"
 #include "run/settings.h"
 
 namespace halvex {

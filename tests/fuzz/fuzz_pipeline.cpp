@@ -17,7 +17,7 @@
 #include "fuzz_support.h"
 #include "output/gene_position.h"
 #include "run/driver.h"
-#include "run/fatal.h"
+#include "base/fatal.h"
 #include "run/settings.h"
 #include "sequence/genome_reader.h"
 #include "sequence/records.h"

@@ -21,7 +21,7 @@
 #include <zstd_errors.h>
 
 #include "fuzz_support.h"
-#include "run/fatal.h"
+#include "base/fatal.h"
 #include "sequence/genome_reader.h"
 #include "sequence/records.h"
 #include "sequence/strand.h"
