@@ -8,13 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/fatal.h"
 #include "output/flavour.h"
 #include "output/gene_names.h"
 #include "output/gene_position.h"
+#include "output/gene_rows.h"
 #include "output/gene_sequence.h"
 #include "output/protein.h"
 #include "output/result_file.h"
-#include "base/fatal.h"
 #include "test_support.h"
 
 namespace halvex {
@@ -123,15 +124,41 @@ TEST(EscapeSeqId, EscapesPercentControlBytesAndALeadingMark) {
   }
 }
 
-TEST(GeneNames, CountWithinEachRecordUnderTheEscapedName) {
+TEST(GeneRows, NamesCountWithinEachRecordAndPositionsAreTheRecords) {
   const std::vector<RecordType> records = {{.identifier = "#a;b", .firstBase = 0, .length = 100},
                                            {.identifier = "c", .firstBase = 100, .length = 100}};
-  const std::vector<OrfType> genes = {{.start = 1, .end = 9},
-                                      {.start = 101, .end = 109},
-                                      {.start = 50, .end = 58},
-                                      {.start = 150, .end = 158}};
-  EXPECT_EQ(GeneNames(genes, records),
-            (std::vector<std::string>{"%23a;b_1", "c_1", "%23a;b_2", "c_2"}));
+  const std::vector<OrfType> genes = {{.start = 1, .end = 9, .strand = 'd'},
+                                      {.start = 101, .end = 109, .strand = 'c'},
+                                      {.start = 50, .end = 58, .strand = 'd'},
+                                      {.start = 150, .end = 158, .strand = 'd'}};
+  // Start codons read from the normalised strands, upper case on the gene's own strand.
+  std::string watson(200, 'c');
+  watson.replace(0, 3, "atg");
+  watson.replace(49, 3, "gtg");
+  watson.replace(149, 3, "ttg");
+  watson.replace(106, 3, "cat");
+  const std::string crick = ReverseComplement(watson);
+  const std::vector<GeneRowType> rows =
+      GeneRows(genes, records, {.genome = watson, .watson = watson, .crick = crick});
+  struct Expected {
+    const char* name;
+    std::uint32_t start, end;
+    const char* codon;
+  };
+  const Expected expected[] = {{"%23a;b_1", 1, 9, "ATG"},
+                               {"c_1", 1, 9, "ATG"},
+                               {"%23a;b_2", 50, 58, "GTG"},
+                               {"c_2", 50, 58, "TTG"}};
+  ASSERT_EQ(rows.size(), std::size(expected));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].name, expected[i].name);
+    EXPECT_EQ(rows[i].start, expected[i].start);
+    EXPECT_EQ(rows[i].end, expected[i].end);
+    EXPECT_EQ(rows[i].startCodon, expected[i].codon);
+    EXPECT_EQ(rows[i].record, &records[i % 2]);
+  }
+  EXPECT_EQ(GeneRows(genes, records).front().startCodon, "");
   EXPECT_EQ(EscapeIdAttribute("%23a;b=c&d,e_1"), "%2523a%3Bb%3Dc%26d%2Ce_1");
 }
 

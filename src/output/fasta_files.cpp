@@ -9,6 +9,7 @@
 #include "output/gene_names.h"
 #include "output/protein.h"
 #include "output/result_file.h"
+#include "sequence/bases.h"
 
 namespace halvex {
 
@@ -17,13 +18,10 @@ namespace {
 constexpr std::size_t fastaLineWidth = 60;
 
 // ">name # start # end # strand # ID=...;start_type=...;score=..."
-std::string FastaHeader(const OrfType& gene, const std::string& name,
-                        const GeneStrandsType& strands, std::span<const RecordType> records) {
-  const GenePlaceType place = PlaceInRecord(gene, records);
-  return ">" + name + " # " + std::to_string(place.start) + " # " + std::to_string(place.end) +
-         " # " + (gene.strand == 'd' ? "1" : "-1") + " # ID=" + EscapeIdAttribute(name) +
-         ";start_type=" + StartCodonOf(gene, strands.watson, strands.crick) +
-         ";score=" + ScoreText(gene.zIndex);
+std::string FastaHeader(const GeneRowType& row) {
+  return ">" + row.name + " # " + std::to_string(row.start) + " # " + std::to_string(row.end) +
+         " # " + (row.gene.strand == 'd' ? "1" : "-1") + " # ID=" + EscapeIdAttribute(row.name) +
+         ";start_type=" + row.startCodon + ";score=" + ScoreText(row.gene.zIndex);
 }
 
 void WriteSequence(std::ostream& out, std::string_view letters) {
@@ -37,21 +35,7 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-bool IsPlainBase(char base) {
-  switch (base) {
-    case 'a':
-    case 'c':
-    case 'g':
-    case 't':
-    case 'A':
-    case 'C':
-    case 'G':
-    case 'T':
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsPlainBase(char base) { return BaseCodeOf(base) != baseOther; }
 
 std::string Protein(std::string_view bases, std::string_view table) {
   std::string protein;
@@ -68,35 +52,32 @@ std::string Protein(std::string_view bases, std::string_view table) {
 }
 
 template <typename Letters>
-void WriteFastaRecords(std::ostream& out, std::span<const OrfType> genes,
-                       const GeneStrandsType& strands, std::span<const RecordType> records,
-                       const Letters& letters) {
-  const std::vector<std::string> names = GeneNames(genes, records);
-  for (std::size_t i = 0; i < genes.size(); ++i) {
-    out << FastaHeader(genes[i], names[i], strands, records) << '\n';
-    WriteSequence(out, letters(GeneBasesAsRead(genes[i], strands.genome)));
+void WriteFastaRecords(std::ostream& out, std::span<const GeneRowType> rows,
+                       std::string_view genome, const Letters& letters) {
+  for (const GeneRowType& row : rows) {
+    out << FastaHeader(row) << '\n';
+    WriteSequence(out, letters(GeneBasesAsRead(row.gene, genome)));
   }
 }
 
 }  // namespace
 
-void WriteGeneFastaRecords(std::ostream& out, std::span<const OrfType> genes,
-                           const GeneStrandsType& strands, std::span<const RecordType> records) {
-  WriteFastaRecords(out, genes, strands, records,
+void WriteGeneFastaRecords(std::ostream& out, std::span<const GeneRowType> rows,
+                           std::string_view genome) {
+  WriteFastaRecords(out, rows, genome,
                     [](std::string bases) { return UpperCase(std::move(bases)); });
 }
 
-void WriteProteinFastaRecords(std::ostream& out, std::span<const OrfType> genes,
-                              const GeneStrandsType& strands, std::span<const RecordType> records,
-                              std::string_view table) {
-  WriteFastaRecords(out, genes, strands, records,
+void WriteProteinFastaRecords(std::ostream& out, std::span<const GeneRowType> rows,
+                              std::string_view genome, std::string_view table) {
+  WriteFastaRecords(out, rows, genome,
                     [table](const std::string& bases) { return Protein(bases, table); });
 }
 
 void OutGeneFasta(std::span<const OrfType> genes, const GeneStrandsType& strands,
                   std::span<const RecordType> records, std::string_view path) {
   ResultFileType file(path);
-  WriteGeneFastaRecords(file.Stream(), genes, strands, records);
+  WriteGeneFastaRecords(file.Stream(), GeneRows(genes, records, strands), strands.genome);
   file.Close();
   PrintSavedNotice(geneFastaNoticeTitle, path);
 }
@@ -105,7 +86,7 @@ void OutProteinFasta(std::span<const OrfType> genes, const GeneStrandsType& stra
                      std::span<const RecordType> records, std::string_view table,
                      std::string_view path) {
   ResultFileType file(path);
-  WriteProteinFastaRecords(file.Stream(), genes, strands, records, table);
+  WriteProteinFastaRecords(file.Stream(), GeneRows(genes, records, strands), strands.genome, table);
   file.Close();
   PrintSavedNotice(proteinFastaNoticeTitle, path);
 }

@@ -5,27 +5,19 @@
 #include <string_view>
 
 #include "orf/candidate_table.h"
+#include "output/gene_rows.h"
 #include "sequence/records.h"
 
 namespace halvex {
-
-// The strands a FASTA writer reads: the genome as stored (the letters the files show) and the
-// normalised strands (the start codon the header names).
-struct GeneStrandsType {
-  std::string_view genome;
-  std::string_view watson;
-  std::string_view crick;
-};
 
 inline constexpr std::string_view geneFastaNoticeTitle = "Gene sequences are saved in :";
 inline constexpr std::string_view proteinFastaNoticeTitle = "Protein sequences are saved in :";
 
 // The FASTA records of the genes' bases, and of their proteins, without opening a file.
-void WriteGeneFastaRecords(std::ostream& out, std::span<const OrfType> genes,
-                           const GeneStrandsType& strands, std::span<const RecordType> records);
-void WriteProteinFastaRecords(std::ostream& out, std::span<const OrfType> genes,
-                              const GeneStrandsType& strands, std::span<const RecordType> records,
-                              std::string_view table);
+void WriteGeneFastaRecords(std::ostream& out, std::span<const GeneRowType> rows,
+                           std::string_view genome);
+void WriteProteinFastaRecords(std::ostream& out, std::span<const GeneRowType> rows,
+                              std::string_view genome, std::string_view table);
 
 // Writes the genes' bases, stop codon included, as FASTA at path: one record per gene, named
 // as the GFF3 IDs name it, upper case, 60 letters a line. Prints its notice once in place.

@@ -2,24 +2,9 @@
 
 #include <cctype>
 #include <iomanip>
-#include <map>
 #include <sstream>
 
-#include "output/gene_position.h"
-
 namespace halvex {
-
-std::vector<std::string> GeneNames(std::span<const OrfType> genes,
-                                   std::span<const RecordType> records) {
-  std::map<const RecordType*, std::uint32_t> counts;
-  std::vector<std::string> names;
-  names.reserve(genes.size());
-  for (const OrfType& gene : genes) {
-    const RecordType& record = RecordOf(records, gene.start);
-    names.push_back(EscapeSeqId(record.identifier) + "_" + std::to_string(++counts[&record]));
-  }
-  return names;
-}
 
 std::string EscapeIdAttribute(std::string_view name) {
   constexpr std::string_view hexDigits = "0123456789ABCDEF";
@@ -36,12 +21,6 @@ std::string EscapeIdAttribute(std::string_view name) {
     }
   }
   return escaped;
-}
-
-std::string StartCodonOf(const OrfType& gene, std::string_view watson, std::string_view crick) {
-  std::string codon(GeneBases(gene, watson, crick).substr(0, 3));
-  for (char& base : codon) base = static_cast<char>(std::toupper(static_cast<unsigned char>(base)));
-  return codon;
 }
 
 std::string ScoreText(double zIndex) {

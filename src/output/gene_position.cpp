@@ -4,9 +4,9 @@
 #include <sstream>
 #include <vector>
 
+#include "base/console.h"
 #include "output/gene_names.h"
 #include "output/result_file.h"
-#include "base/console.h"
 
 namespace halvex {
 
@@ -56,18 +56,18 @@ std::vector<std::string> SettingsLines(const HeaderSettingsType& header, bool fo
   return lines;
 }
 
-void WriteGff(std::span<const OrfType> genes, std::string_view outputPath,
-              std::span<const RecordType> records, const HeaderSettingsType& header,
-              const GeneIdsType* ids) {
+void WriteGff(std::span<const GeneRowType> rows, std::string_view outputPath,
+              std::span<const RecordType> records, const HeaderSettingsType& header, bool ids) {
   ResultFileType file(outputPath);
-  WriteGffHeader(file.Stream(), records, header, ids != nullptr);
-  WriteGffFeatures(file.Stream(), genes, records, ids);
+  WriteGffHeader(file.Stream(), records, header, ids);
+  WriteGffFeatures(file.Stream(), rows, ids);
   file.Close();
   PrintSavedNotice(gffNoticeTitle, outputPath);
 }
 
-void WriteTable(std::span<const OrfType> genes, std::span<const RecordType> records,
-                const HeaderSettingsType& header) {
+}  // namespace
+
+void WriteWebTable(std::span<const GeneRowType> rows, const HeaderSettingsType& header) {
   PrintLine(dashLine);
   PrintLine("Running parameters:");
   for (const std::string& line : SettingsLines(header, false)) PrintLine(line);
@@ -77,26 +77,30 @@ void WriteTable(std::span<const OrfType> genes, std::span<const RecordType> reco
             "Strand", std::setw(12), "Length", std::setw(12), "Z_Index");
   PrintLine();
   std::uint32_t number = 0;
-  for (const OrfType& gene : genes) {
-    const GenePlaceType place = PlaceInRecord(gene, records);
-    PrintLine(std::setw(3), ++number, std::setw(13), place.start, std::setw(13), place.end,
-              std::setw(13), gene.strand == 'd' ? "+" : "-", std::setw(13), GeneLength(gene),
-              std::setw(13), Fixed(gene.zIndex, 5));
+  for (const GeneRowType& row : rows) {
+    PrintLine(std::setw(3), ++number, std::setw(13), row.start, std::setw(13), row.end,
+              std::setw(13), row.gene.strand == 'd' ? "+" : "-", std::setw(13),
+              GeneLength(row.gene), std::setw(13), Fixed(row.gene.zIndex, 5));
   }
 }
 
-}  // namespace
+std::string SequenceRegionLine(const RecordType& record) {
+  return "##sequence-region " + EscapeSeqId(record.identifier) + " 1 " +
+         std::to_string(record.length) + "\n";
+}
 
 void WriteGffHeader(std::ostream& out, std::span<const RecordType> records,
                     const HeaderSettingsType& header, bool ids) {
   out << "##gff-version 3\n";
   if (ids) {
     for (const RecordType& record : records) {
-      if (record.length == 0) continue;
-      out << "##sequence-region " << EscapeSeqId(record.identifier) << " 1 " << record.length
-          << '\n';
+      if (record.length > 0) out << SequenceRegionLine(record);
     }
   }
+  WriteGffSettings(out, header, ids);
+}
+
+void WriteGffSettings(std::ostream& out, const HeaderSettingsType& header, bool ids) {
   out << "# Gene prediction results by HALVORNE system\n";
   out << "# Running parameters:\n";
   for (const std::string& line : SettingsLines(header, true)) out << line << '\n';
@@ -104,32 +108,27 @@ void WriteGffHeader(std::ostream& out, std::span<const RecordType> records,
   if (!ids) out << '\n';
 }
 
-void WriteGffFeatures(std::ostream& out, std::span<const OrfType> genes,
-                      std::span<const RecordType> records, const GeneIdsType* ids) {
-  std::vector<std::string> names;
-  if (ids != nullptr) names = GeneNames(genes, records);
-  for (std::size_t i = 0; i < genes.size(); ++i) {
-    const OrfType& gene = genes[i];
-    const GenePlaceType place = PlaceInRecord(gene, records);
-    out << EscapeSeqId(place.record->identifier) << "\tHALVORNE\tCDS\t" << place.start << '\t'
-        << place.end << '\t' << ScoreText(gene.zIndex) << (gene.strand == 'd' ? "\t+\t" : "\t-\t")
-        << "0\t";
-    if (ids == nullptr) {
-      out << ".\n";
+void WriteGffFeatures(std::ostream& out, std::span<const GeneRowType> rows, bool ids) {
+  for (const GeneRowType& row : rows) {
+    out << EscapeSeqId(row.record->identifier) << "\tHALVORNE\tCDS\t" << row.start << '\t'
+        << row.end << '\t' << ScoreText(row.gene.zIndex)
+        << (row.gene.strand == 'd' ? "\t+\t" : "\t-\t") << "0\t";
+    if (ids) {
+      out << "ID=" << EscapeIdAttribute(row.name) << ";start_type=" << row.startCodon << '\n';
     } else {
-      out << "ID=" << EscapeIdAttribute(names[i])
-          << ";start_type=" << StartCodonOf(gene, ids->watson, ids->crick) << '\n';
+      out << ".\n";
     }
   }
 }
 
 void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath,
                      std::span<const RecordType> records, FlavourType flavour,
-                     const HeaderSettingsType& header, const GeneIdsType* ids) {
+                     const HeaderSettingsType& header, const GeneStrandsType* ids) {
+  const std::vector<GeneRowType> rows = GeneRows(genes, records, ids ? *ids : GeneStrandsType{});
   if (flavour == FlavourType::local) {
-    WriteGff(genes, outputPath, records, header, ids);
+    WriteGff(rows, outputPath, records, header, ids != nullptr);
   } else if (flavour == FlavourType::web) {
-    WriteTable(genes, records, header);
+    WriteWebTable(rows, header);
   }
 }
 

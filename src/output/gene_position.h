@@ -8,6 +8,7 @@
 
 #include "orf/candidate_table.h"
 #include "output/flavour.h"
+#include "output/gene_rows.h"
 #include "sequence/records.h"
 
 namespace halvex {
@@ -27,28 +28,27 @@ struct HeaderSettingsType {
   bool accurate = false;
 };
 
-// What the GFF3 needs for its ID attributes and sequence-region lines: the normalised
-// strands, from which each gene's start codon is read.
-struct GeneIdsType {
-  std::string_view watson;
-  std::string_view crick;
-};
-
 // Writes the genes as GFF3 at outputPath (local flavour) or the settings and a table on the
 // console (web flavour); FlavourType::none writes nothing. Positions and column 1 are those of
-// each gene's record. With ids, the GFF3 names every record with bases in a sequence-region
-// line and every gene in an ID attribute.
+// each gene's record. With ids (the strands the start codons are read from), the GFF3 names
+// every record with bases in a sequence-region line and every gene in an ID attribute.
 void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath,
                      std::span<const RecordType> records, FlavourType flavour,
-                     const HeaderSettingsType& header, const GeneIdsType* ids = nullptr);
+                     const HeaderSettingsType& header, const GeneStrandsType* ids = nullptr);
 
 // The GFF3 file's header block; with ids, a sequence-region line for every record with bases.
 void WriteGffHeader(std::ostream& out, std::span<const RecordType> records,
                     const HeaderSettingsType& header, bool ids);
 
-// The feature lines of genes, positions and names within the records they lie in.
-void WriteGffFeatures(std::ostream& out, std::span<const OrfType> genes,
-                      std::span<const RecordType> records, const GeneIdsType* ids);
+// The header block's parts: a record's sequence-region line, and the settings lines after them.
+std::string SequenceRegionLine(const RecordType& record);
+void WriteGffSettings(std::ostream& out, const HeaderSettingsType& header, bool ids);
+
+// The feature lines of the genes; with ids, the ID and start_type attributes.
+void WriteGffFeatures(std::ostream& out, std::span<const GeneRowType> rows, bool ids);
+
+// The web flavour's console report: the settings, then a table of the genes.
+void WriteWebTable(std::span<const GeneRowType> rows, const HeaderSettingsType& header);
 
 // Column 1 as written: '%', control characters and a leading '#' or '>' percent-escaped.
 std::string EscapeSeqId(std::string_view identifier);

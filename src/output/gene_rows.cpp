@@ -9,14 +9,16 @@
 namespace halvex {
 
 std::vector<GeneRowType> GeneRows(std::span<const OrfType> genes,
-                                  std::span<const RecordType> records, std::string_view watson,
-                                  std::string_view crick) {
+                                  std::span<const RecordType> records,
+                                  const GeneStrandsType& strands) {
   std::map<const RecordType*, std::uint32_t> counts;
   std::vector<GeneRowType> rows;
   rows.reserve(genes.size());
   for (const OrfType& gene : genes) {
     const RecordType& record = RecordOf(records, gene.start);
-    std::string codon(GeneBases(gene, watson, crick).substr(0, 3));
+    std::string codon;
+    if (!strands.watson.empty())
+      codon = GeneBases(gene, strands.watson, strands.crick).substr(0, 3);
     for (char& base : codon) {
       base = static_cast<char>(std::toupper(static_cast<unsigned char>(base)));
     }

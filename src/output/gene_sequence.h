@@ -7,6 +7,8 @@
 
 #include "orf/candidate_table.h"
 #include "output/flavour.h"
+#include "output/gene_rows.h"
+#include "output/result_file.h"
 #include "sequence/records.h"
 
 namespace halvex {
@@ -22,9 +24,8 @@ const char* getGeneSequence(const OrfType& gene, const char* strand, std::uint32
 
 // The records of genes numbered from firstNumber, after the file's title block; nameRecord
 // names each gene's record in its header (a genome of several records).
-void WriteGeneRecords(std::ostream& out, std::span<const OrfType> genes, std::string_view genome,
-                      std::span<const RecordType> records, std::uint32_t firstNumber,
-                      bool nameRecord);
+void WriteGeneRecords(const ResultSinkType& sink, std::span<const GeneRowType> rows,
+                      std::string_view genome, std::uint32_t firstNumber, bool nameRecord);
 
 // Writes "gene_na.txt" (local flavour) or the same text on the console (web flavour);
 // FlavourType::none writes nothing. genome is the Watson strand as the reading pass stored it,

@@ -668,7 +668,7 @@ void OutGenomeMap(std::span<const OrfType> genes, std::string_view genome,
   ResultFileType file(path);
   file.Stream() << svg;
   file.Close();
-  PrintSavedNotice("The genome map is saved in :", path);
+  PrintSavedNotice(genomeMapNoticeTitle, path);
 }
 
 std::uint64_t TickStep(std::uint64_t length) {

@@ -11,6 +11,8 @@
 
 namespace halvex {
 
+inline constexpr std::string_view genomeMapNoticeTitle = "The genome map is saved in :";
+
 // The map draws the panels of the first this many records with bases, and counts the rest.
 inline constexpr std::size_t maxMapPanels = 100;
 

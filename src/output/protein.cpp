@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "output/result_file.h"
 
@@ -29,41 +30,30 @@ int BaseValue(char base) {
   }
 }
 
-void WriteProteinRecord(const ResultSinkType& sink, const OrfType& gene, std::string_view genome,
-                        std::span<const RecordType> records, std::string_view table,
-                        std::uint32_t number, bool nameRecord) {
-  const std::uint32_t length = GeneLength(gene);
-  WriteResultLine(sink, ">Potential protein " + std::to_string(number) + ":" +
-                            GeneLocation(gene, records, nameRecord) + ", " +
-                            std::to_string(length / 3 - 1) + " aa");
-  const std::string bases = GeneBasesAsRead(gene, genome);
-  // The stop codon, the gene's last, is left out.
-  std::string protein;
-  for (std::uint32_t offset = 0; offset + 4 < length; offset += 3) {
-    protein += Translate(bases.data() + offset, table);
-  }
-  WriteWrapped(sink, protein);
-}
-
-void WriteProteinFile(const ResultSinkType& sink, std::span<const OrfType> genes,
-                      std::string_view genome, std::span<const RecordType> records,
-                      std::string_view table, std::string_view title) {
-  WriteTitle(sink, title);
-  std::uint32_t number = 0;
-  for (const OrfType& gene : genes) {
-    WriteProteinRecord(sink, gene, genome, records, table, ++number, records.size() > 1);
-  }
-}
-
 }  // namespace
 
-void WriteProteinRecords(std::ostream& out, std::span<const OrfType> genes, std::string_view genome,
-                         std::span<const RecordType> records, std::string_view table,
-                         std::uint32_t firstNumber, bool nameRecord) {
+void WriteProteinRecords(const ResultSinkType& sink, std::span<const GeneRowType> rows,
+                         std::string_view genome, std::string_view table, std::uint32_t firstNumber,
+                         bool nameRecord) {
   std::uint32_t number = firstNumber;
-  for (const OrfType& gene : genes) {
-    WriteProteinRecord({.file = &out}, gene, genome, records, table, number++, nameRecord);
+  for (const GeneRowType& row : rows) {
+    const std::uint32_t length = GeneLength(row.gene);
+    WriteResultLine(sink, ">Potential protein " + std::to_string(number++) + ":" +
+                              GeneLocation(row, nameRecord) + ", " +
+                              std::to_string(length / 3 - 1) + " aa");
+    const std::string bases = GeneBasesAsRead(row.gene, genome);
+    // The stop codon, the gene's last, is left out.
+    std::string protein;
+    for (std::uint32_t offset = 0; offset + 4 < length; offset += 3) {
+      protein += Translate(bases.data() + offset, table);
+    }
+    WriteWrapped(sink, protein);
   }
+}
+
+std::string_view ProteinFileTitle(FlavourType flavour) {
+  return flavour == FlavourType::web ? proteinFileTitle.substr(0, proteinFileTitle.size() - 1)
+                                     : proteinFileTitle;
 }
 
 char Translate(const char* codon, std::string_view table) {
@@ -80,11 +70,15 @@ char Translate(const char* codon, std::string_view table) {
 void OutProteinSeq(std::span<const OrfType> genes, std::string_view genome,
                    std::span<const RecordType> records, FlavourType flavour,
                    std::string_view table) {
+  const std::vector<GeneRowType> rows = GeneRows(genes, records);
+  const bool nameRecord = records.size() > 1;
   if (flavour == FlavourType::web) {
-    WriteProteinFile({}, genes, genome, records, table, "PROTEIN TRANSLATIONS OF PREDICTED GENES");
+    WriteTitle({}, ProteinFileTitle(flavour));
+    WriteProteinRecords({}, rows, genome, table, 1, nameRecord);
   } else if (flavour == FlavourType::local) {
     ResultFileType out(proteinFileName);
-    WriteProteinFile({.file = &out.Stream()}, genes, genome, records, table, proteinFileTitle);
+    WriteTitle({.file = &out.Stream()}, ProteinFileTitle(flavour));
+    WriteProteinRecords({.file = &out.Stream()}, rows, genome, table, 1, nameRecord);
     out.Close();
     PrintSavedNotice(proteinFileNoticeTitle, proteinFileName);
   }

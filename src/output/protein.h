@@ -7,12 +7,13 @@
 
 #include "orf/candidate_table.h"
 #include "output/flavour.h"
+#include "output/gene_rows.h"
+#include "output/result_file.h"
 #include "sequence/records.h"
 
 namespace halvex {
 
 inline constexpr std::string_view proteinFileName = "protein_aa.txt";
-// The file's title; the web flavour's console text has it without the trailing blank.
 inline constexpr std::string_view proteinFileTitle = "PROTEIN TRANSLATIONS OF PREDICTED GENES ";
 inline constexpr std::string_view proteinFileNoticeTitle =
     "Traslated amino acid sequences of predicted genes are saved in :";
@@ -40,9 +41,12 @@ char Translate(const char* codon, std::string_view table);
 
 // The records of proteins numbered from firstNumber, after the file's title block; nameRecord
 // names each gene's record in its header (a genome of several records).
-void WriteProteinRecords(std::ostream& out, std::span<const OrfType> genes, std::string_view genome,
-                         std::span<const RecordType> records, std::string_view table,
-                         std::uint32_t firstNumber, bool nameRecord);
+void WriteProteinRecords(const ResultSinkType& sink, std::span<const GeneRowType> rows,
+                         std::string_view genome, std::string_view table, std::uint32_t firstNumber,
+                         bool nameRecord);
+
+// The title of "protein_aa.txt"; the web flavour's console text has it without its last blank.
+std::string_view ProteinFileTitle(FlavourType flavour);
 
 // Writes "protein_aa.txt" (local flavour) or the same text on the console (web flavour);
 // FlavourType::none writes nothing. genome is the Watson strand as the reading pass stored it:

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "output/temporary_files.h"
 #include "base/console.h"
 #include "base/fatal.h"
+#include "output/temporary_files.h"
 
 namespace halvex {
 
@@ -191,11 +191,9 @@ GenePlaceType PlaceInRecord(const OrfType& gene, std::span<const RecordType> rec
           .end = gene.end - record.firstBase};
 }
 
-std::string GeneLocation(const OrfType& gene, std::span<const RecordType> records,
-                         bool nameRecord) {
-  const GenePlaceType place = PlaceInRecord(gene, records);
-  const std::string location = nameRecord ? place.record->identifier + ":" : "";
-  return location + std::to_string(place.start) + ".." + std::to_string(place.end);
+std::string GeneLocation(const GeneRowType& row, bool nameRecord) {
+  const std::string location = nameRecord ? row.record->identifier + ":" : "";
+  return location + std::to_string(row.start) + ".." + std::to_string(row.end);
 }
 
 void WriteWrapped(const ResultSinkType& sink, std::string_view text) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "orf/candidate_table.h"
+#include "output/gene_rows.h"
 #include "sequence/records.h"
 
 namespace halvex {
@@ -79,7 +80,7 @@ GenePlaceType PlaceInRecord(const OrfType& gene, std::span<const RecordType> rec
 
 // The gene's place in a record header: "start..end" within its record, and with nameRecord
 // (a genome of several records) "identifier:start..end".
-std::string GeneLocation(const OrfType& gene, std::span<const RecordType> records, bool nameRecord);
+std::string GeneLocation(const GeneRowType& row, bool nameRecord);
 
 // text 70 characters a line; the line end after the last character is always written, so a
 // text of a multiple of 70 characters (or none) is followed by an empty line.

@@ -5,7 +5,6 @@
 #include <iostream>
 #include <new>
 #include <optional>
-#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -14,12 +13,8 @@
 #include "base/console.h"
 #include "base/fatal.h"
 #include "orf/candidate_table.h"
-#include "output/fasta_files.h"
-#include "output/gene_position.h"
-#include "output/gene_sequence.h"
-#include "output/genome_map.h"
-#include "output/protein.h"
 #include "output/result_file.h"
+#include "output/result_set.h"
 #include "output/temporary_files.h"
 #include "run/each_record.h"
 #include "run/prediction.h"
@@ -46,21 +41,28 @@ int TooFewPaths(int argc, char* argv[], FlavourType flavour) {
   return exitFailure;
 }
 
+// What the run writes, as the settings ask for it.
+ResultOptionsType ResultOptions(const RunSettingsType& run, std::string_view outputPath,
+                                FlavourType flavour) {
+  return {.flavour = flavour,
+          .gffPath = std::string(outputPath),
+          .geneText = run.outNaSequence == 'Y',
+          .proteinText = run.outAaSequence == 'Y',
+          .ffnPath = std::string(run.ffnPath),
+          .faaPath = std::string(run.faaPath),
+          .summaryPath = run.eachRecord ? std::string(run.summaryPath) : std::string(),
+          .mapPath = std::string(run.mapPath),
+          .ids = run.ids,
+          .table = GeneticCode(run.mycoplasmaSign == 'Y'),
+          .header = HeaderSettings(run)};
+}
+
 // Results must never overwrite an input or each other; checked before anything is read.
-void CheckResultPaths(std::string_view genomePath, std::string_view outputPath,
+void CheckResultPaths(const ResultSetType& results, std::string_view genomePath,
                       std::optional<std::string_view> seedFile) {
   std::vector<std::string_view> inputs = {genomePath};
   if (seedFile) inputs.push_back(*seedFile);
-  std::vector<std::string_view> results = {outputPath};
-  if (settings.outNaSequence == 'Y') results.push_back(geneFileName);
-  if (settings.outAaSequence == 'Y') results.push_back(proteinFileName);
-  if (!settings.ffnPath.empty()) results.push_back(settings.ffnPath);
-  if (!settings.faaPath.empty()) results.push_back(settings.faaPath);
-  if (settings.eachRecord && !settings.summaryPath.empty()) {
-    results.push_back(settings.summaryPath);
-  }
-  if (!settings.mapPath.empty()) results.push_back(settings.mapPath);
-  const std::string clash = ClashingResultPath(inputs, results);
+  const std::string clash = ClashingResultPath(inputs, results.Paths());
   if (!clash.empty()) {
     throw FatalError("\nERROR!!! The result file '" + clash +
                      "' is also an input or another result of this run.");
@@ -101,28 +103,6 @@ int ReadCommandLine(int argc, char* argv[], FlavourType flavour) {
   return status;
 }
 
-// Every result file of the run, in their order.
-void WriteResults(std::span<const OrfType> genes, const GenomeType& genome,
-                  std::string_view outputPath, FlavourType flavour) {
-  const std::string_view table = GeneticCode(settings.mycoplasmaSign == 'Y');
-  const GeneIdsType ids = {.watson = genome.watson, .crick = genome.crick};
-  OutGenePosition(genes, outputPath, genome.records, flavour, HeaderSettings(settings),
-                  settings.ids ? &ids : nullptr);
-  if (settings.outNaSequence == 'Y') OutGeneSeq(genes, genome.genome, genome.records, flavour);
-  if (settings.outAaSequence == 'Y') {
-    OutProteinSeq(genes, genome.genome, genome.records, flavour, table);
-  }
-  const GeneStrandsType strands = {
-      .genome = genome.genome, .watson = genome.watson, .crick = genome.crick};
-  if (!settings.ffnPath.empty()) OutGeneFasta(genes, strands, genome.records, settings.ffnPath);
-  if (!settings.faaPath.empty()) {
-    OutProteinFasta(genes, strands, genome.records, table, settings.faaPath);
-  }
-  if (!settings.mapPath.empty()) {
-    OutGenomeMap(genes, genome.genome, genome.records, genome.pieces, settings.mapPath);
-  }
-}
-
 int Run(int argc, char* argv[], std::string_view programMode) {
   const FlavourType flavour = WriterFlavour(programMode);
   if (argc < 3) return TooFewPaths(argc, argv, flavour);
@@ -139,10 +119,11 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   }
   const PredictionSettingsType prediction = PredictionSettings(settings);
   const std::optional<std::string_view> seedFile = prediction.seedFile;
-  if (flavour == FlavourType::local) CheckResultPaths(genomePath, outputPath, seedFile);
+  ResultSetType results(ResultOptions(settings, outputPath, flavour));
+  if (flavour == FlavourType::local) CheckResultPaths(results, genomePath, seedFile);
   PrintBanner(programMode);
   if (settings.eachRecord) {
-    RunEachRecord(genomePath, outputPath, prediction, settings.threads);
+    RunEachRecord(genomePath, prediction, settings.threads, results);
     return 0;
   }
 
@@ -170,7 +151,11 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   PrintLine("The number of genes longer than ", std::setw(5), settings.geneMinLen,
             " bp recognized by halvex:", std::setw(6), genes.size());
 
-  WriteResults(genes, genome, outputPath, flavour);
+  results.WriteGenome(
+      {.genes = genes,
+       .strands = {.genome = genome.genome, .watson = genome.watson, .crick = genome.crick},
+       .records = genome.records,
+       .pieces = genome.pieces});
   return 0;
 }
 

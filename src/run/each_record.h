@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "output/result_set.h"
 #include "run/prediction.h"
 
 namespace halvex {
@@ -11,7 +12,7 @@ namespace halvex {
 // and writes the results of all records in file order: threads records at once, at most twice
 // as many in memory, the output the same for every number of threads. Failures of the file
 // itself end the run before any result is in place.
-void RunEachRecord(std::string_view genomePath, std::string_view outputPath,
-                   const PredictionSettingsType& prediction, std::uint32_t threads);
+void RunEachRecord(std::string_view genomePath, const PredictionSettingsType& prediction,
+                   std::uint32_t threads, ResultSetType& results);
 
 }  // namespace halvex

@@ -1,5 +1,7 @@
 #include "sequence/genome_reader.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -33,7 +35,6 @@ constexpr std::string_view nonStandardLetters = "efijlopquxz";
 static_assert(iupacCodes.size() == 15 && nonStandardLetters.size() == 11);
 
 constexpr std::uint64_t largestGenome = 9999998;
-constexpr std::uint64_t largestCount = 0xFFFFFFFF;
 
 constexpr unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 constexpr char UpperCase(char letter) { return static_cast<char>(letter - 'a' + 'A'); }
@@ -292,39 +293,34 @@ void CheckDistinctNames(const std::vector<RecordType>& records) {
   std::unordered_set<std::string_view> seen;
   for (const RecordType& record : records) {
     if (!seen.insert(record.identifier).second) {
-      throw FatalError("\nERROR!!! The genome file holds two sequence records named '" +
-                       record.identifier + "'.");
+      throw FatalError(TwoRecordsNamed(record.identifier));
     }
   }
 }
 
-// The counting pass of a file read record by record: names and base counts, no bases.
-struct RecordListSinkType {
-  BaseCountType bases;
-  std::optional<std::string> topIdentifier{};
-  std::vector<LaterRecordType> laterRecords{};
-
-  void Text(const unsigned char* p, const unsigned char* end) { bases.Text(p, end); }
-  void TopHeader(std::string&& text) { topIdentifier = std::move(text); }
-  void LaterHeader(std::string&& text) {
-    // Beyond 32 bits the count is refused after the pass; the position then no longer matters.
-    laterRecords.push_back(
-        {.identifier = std::move(text), .firstBase = static_cast<std::uint32_t>(bases.count)});
-  }
-};
-
 // The reading pass of a file read record by record: each record's sequence text handed on
-// once complete, as the file holds it; its bases are stored by whoever takes it.
+// once complete, as the file holds it, with its name; its bases are stored by whoever takes it.
 struct RecordStreamSinkType {
   const RecordConsumer& consume;
+  std::string fileName;
   RecordTextType current{};
 
   void Text(const unsigned char* p, const unsigned char* end) {
     current.text.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p));
   }
-  void TopHeader(std::string&&) {}
-  void LaterHeader(std::string&&) { HandOn(); }
-  void HandOn() {
+  void TopHeader(std::string&& text) { current.identifier = std::move(text); }
+  void LaterHeader(std::string&& text) {
+    HandOn(true);
+    current.identifier = std::move(text);
+  }
+  // A record is handed on when the next one begins or the text ends, so whether the file
+  // holds several records is known by then, and with it the name of a record without one.
+  void HandOn(bool laterRecordFollows) {
+    current.severalRecords = laterRecordFollows || current.index > 0;
+    if (current.identifier.empty()) {
+      current.identifier =
+          current.severalRecords ? fileName + "_" + std::to_string(current.index + 1) : fileName;
+    }
     const std::uint32_t next = current.index + 1;
     consume(std::move(current));
     current = RecordTextType{};
@@ -362,10 +358,7 @@ std::uint32_t CheckSeqLen(std::string_view fileName, std::uint32_t mode) {
   ForEachTextBlock(fileName, OpenFailure(fileName, mode),
                    [&scanner](std::string_view block) { scanner.Scan(block); });
   scanner.Finish();
-  if (bases.count > largestCount) {
-    throw FatalError("\nERROR!!! The sequence in '" + std::string(fileName) +
-                     "' is too large to deal with.");
-  }
+  if (bases.count > largestCount) throw FatalError(TooLarge(fileName));
   if (bases.count > largestGenome) {
     PrintLine(" Warning : The genome sequence is too large to deal with.");
   }
@@ -407,29 +400,36 @@ double ReadSeq(std::string_view fileName, std::span<char> sequence,
          static_cast<double>(store.stored);
 }
 
-std::vector<RecordType> ListRecords(std::string_view fileName) {
-  RecordListSinkType list;
-  TextScanner scanner(list, true, true);
+void ForEachRecord(std::string_view fileName, const RecordConsumer& consume) {
+  RecordStreamSinkType stream{.consume = consume, .fileName = GenomeFileName(fileName)};
+  TextScanner scanner(stream, true, true);
   ForEachTextBlock(fileName, OpenFailure(fileName, genomeFileMode),
                    [&scanner](std::string_view block) { scanner.Scan(block); });
   scanner.Finish();
-  if (list.bases.count > largestCount) {
-    throw FatalError("\nERROR!!! The sequence in '" + std::string(fileName) +
-                     "' is too large to deal with.");
-  }
-  std::vector<RecordType> records =
-      NamedRecords(fileName, list.topIdentifier, list.laterRecords, list.bases.count);
-  CheckDistinctNames(records);
-  return records;
+  stream.HandOn(false);
 }
 
-void ForEachRecord(std::string_view fileName, const RecordConsumer& consume) {
-  RecordStreamSinkType stream{.consume = consume};
-  TextScanner scanner(stream, false, false);
-  ForEachTextBlock(fileName, OpenFailure(fileName, genomeFileMode),
-                   [&scanner](std::string_view block) { scanner.Scan(block); });
-  scanner.Finish();
-  stream.HandOn();
+std::string TwoRecordsNamed(std::string_view identifier) {
+  return "\nERROR!!! The genome file holds two sequence records named '" + std::string(identifier) +
+         "'.";
+}
+
+std::string TooLarge(std::string_view path) {
+  return "\nERROR!!! The sequence in '" + std::string(path) + "' is too large to deal with.";
+}
+
+std::optional<FileStampType> FileStamp(std::string_view path) {
+  struct stat status {};
+  if (path == "-" || stat(std::string(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  return FileStampType{.device = status.st_dev,
+                       .inode = status.st_ino,
+                       .size = status.st_size,
+                       .modifiedSeconds = status.st_mtim.tv_sec,
+                       .modifiedNanoseconds = status.st_mtim.tv_nsec,
+                       .changedSeconds = status.st_ctim.tv_sec,
+                       .changedNanoseconds = status.st_ctim.tv_nsec};
 }
 
 RecordBasesType StoredBases(RecordTextType&& record) {

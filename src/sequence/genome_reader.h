@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,7 +49,9 @@ inline constexpr std::size_t maxReplacements = 10000;
 
 // One record's sequence text as the file holds it (after decompression), header lines left out.
 struct RecordTextType {
-  std::uint32_t index = 0;  // in file order, from 0
+  std::uint32_t index = 0;      // in file order, from 0
+  std::string identifier;       // resolved as for a genome file
+  bool severalRecords = false;  // the file holds more records than this one
   std::string text;
 };
 
@@ -57,15 +60,34 @@ RecordBasesType StoredBases(RecordTextType&& record);
 
 using RecordConsumer = std::function<void(RecordTextType&& record)>;
 
-// A counting pass that lists the file's records (identifiers resolved as for a genome file,
-// lengths; firstBase over the whole file) without storing bases. Throws FatalError when the
-// file can't be opened or decompressed, holds two records of one name, or too many bases.
-std::vector<RecordType> ListRecords(std::string_view fileName);
-
 // A reading pass that hands each record's text to consume as soon as it is complete, in file
-// order, empty records included; nothing is printed. Storing its bases is left to the taker,
-// so that several threads can share that work.
+// order, empty records included, named as the records of a genome file are named (a record
+// without a name after the file, and its number when the file holds several); nothing is
+// printed. Storing its bases is left to the taker, so that several threads can share that work.
+// Names are not checked here: the taker sees them one by one.
 void ForEachRecord(std::string_view fileName, const RecordConsumer& consume);
+
+// The message for a genome file with two records of one name.
+std::string TwoRecordsNamed(std::string_view identifier);
+
+// The most bases a genome may hold, and the message for a file with more.
+inline constexpr std::uint64_t largestCount = 0xFFFFFFFF;
+std::string TooLarge(std::string_view path);
+
+// What tells that a regular file was changed: one that is read once can't change under the run.
+struct FileStampType {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  std::int64_t changedSeconds = 0;
+  std::int64_t changedNanoseconds = 0;
+  bool operator==(const FileStampType&) const = default;
+};
+
+// The stamp of the regular file at path; none for "-", a pipe or a device.
+std::optional<FileStampType> FileStamp(std::string_view path);
 
 // The genome file's own name, for sequences that have none: the path after its last '/',
 // cut before its last '.' unless that is its first character; "stdin" for "-".

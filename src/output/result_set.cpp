@@ -1,0 +1,304 @@
+#include "output/result_set.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <new>
+#include <utility>
+
+#include "base/fatal.h"
+#include "output/fasta_files.h"
+#include "output/gene_names.h"
+#include "output/gene_sequence.h"
+#include "output/genome_map.h"
+#include "output/result_file.h"
+#include "output/temporary_files.h"
+
+namespace halvex {
+
+namespace {
+
+constexpr std::string_view summaryNoticeTitle = "The summary of the records is saved in :";
+
+// A scratch file without a name, for text that must wait for lines written later ahead of it;
+// gone with the process, however it ends.
+class SpoolType {
+ public:
+  explicit SpoolType(std::string_view resultPath) : resultPath_(resultPath) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "halvex-XXXXXX").string();
+    const int slot = RegisterTemporary(pattern.c_str());
+    const int descriptor = mkstemp(pattern.data());
+    if (descriptor >= 0) {
+      stream_.open(pattern, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+      close(descriptor);
+      unlink(pattern.c_str());
+    }
+    UnregisterTemporary(slot);
+    if (!stream_.is_open()) throw CantWrite();
+  }
+
+  std::ostream& Stream() { return stream_; }
+
+  void CopyTo(std::ostream& out) {
+    stream_.flush();
+    stream_.seekg(0);
+    if (!stream_) throw CantWrite();
+    // An empty spool would set failbit on out: nothing was copied, which is no failure.
+    if (stream_.peek() == std::char_traits<char>::eof()) return;
+    out << stream_.rdbuf();
+    if (!stream_ || !out) throw CantWrite();
+  }
+
+ private:
+  FatalError CantWrite() const {
+    return FatalError("\nERROR!!! Can't write the result file '" + resultPath_ + "'.");
+  }
+
+  std::string resultPath_;
+  std::fstream stream_;
+};
+
+}  // namespace
+
+struct ResultSetType::ResultType {
+  KindType kind;
+  std::string path;
+  std::string_view noticeTitle;
+  std::unique_ptr<ResultFileType> file = nullptr;
+  // The GFF3 of records written one after another names every record in its header.
+  std::unique_ptr<SpoolType> regions = nullptr;
+  std::unique_ptr<SpoolType> features = nullptr;
+};
+
+// The panels of the map, gathered record by record: the records drawn, laid end to end.
+struct ResultSetType::MapPanelsType {
+  std::string genome;
+  std::vector<RecordType> records;
+  std::vector<PieceType> pieces;
+  std::vector<OrfType> genes;
+  std::size_t drawn = 0;
+};
+
+ResultSetType::ResultSetType(ResultOptionsType options) : options_(std::move(options)) {
+  const auto add = [this](KindType kind, std::string path, std::string_view noticeTitle) {
+    results_.push_back({.kind = kind, .path = std::move(path), .noticeTitle = noticeTitle});
+  };
+  add(KindType::gff, options_.gffPath, gffNoticeTitle);
+  if (options_.geneText) add(KindType::geneText, std::string(geneFileName), geneFileNoticeTitle);
+  if (options_.proteinText) {
+    add(KindType::proteinText, std::string(proteinFileName), proteinFileNoticeTitle);
+  }
+  if (!options_.ffnPath.empty()) add(KindType::geneFasta, options_.ffnPath, geneFastaNoticeTitle);
+  if (!options_.faaPath.empty()) {
+    add(KindType::proteinFasta, options_.faaPath, proteinFastaNoticeTitle);
+  }
+  if (!options_.summaryPath.empty()) {
+    add(KindType::summary, options_.summaryPath, summaryNoticeTitle);
+  }
+  if (!options_.mapPath.empty()) add(KindType::map, options_.mapPath, genomeMapNoticeTitle);
+}
+
+ResultSetType::~ResultSetType() = default;
+
+std::vector<std::string_view> ResultSetType::Paths() const {
+  std::vector<std::string_view> paths;
+  for (const ResultType& result : results_) paths.push_back(result.path);
+  return paths;
+}
+
+void ResultSetType::WriteGenome(const GenomeGenesType& genome) {
+  const std::vector<GeneRowType> rows = GeneRows(genome.genes, genome.records, genome.strands);
+  for (ResultType& result : results_) WriteWhole(result, genome, rows);
+  genesWritten_ = genome.genes.size();
+}
+
+void ResultSetType::WriteWhole(ResultType& result, const GenomeGenesType& genome,
+                               std::span<const GeneRowType> rows) {
+  const FlavourType flavour = options_.flavour;
+  if (flavour == FlavourType::none) return;
+  const bool nameRecord = genome.records.size() > 1;
+  if (flavour == FlavourType::web) {
+    // The web flavour shows on the console what the local one writes to files.
+    if (result.kind == KindType::gff) WriteWebTable(rows, options_.header);
+    if (result.kind == KindType::geneText) {
+      WriteTitle({}, geneFileTitle);
+      WriteGeneRecords({}, rows, genome.strands.genome, 1, nameRecord);
+    }
+    if (result.kind == KindType::proteinText) {
+      WriteTitle({}, ProteinFileTitle(flavour));
+      WriteProteinRecords({}, rows, genome.strands.genome, options_.table, 1, nameRecord);
+    }
+    return;
+  }
+  if (result.kind == KindType::summary) return;  // a table of records written one by one
+  if (result.kind == KindType::map) {
+    OutGenomeMap(genome.genes, genome.strands.genome, genome.records, genome.pieces, result.path);
+    return;
+  }
+  ResultFileType file(result.path);
+  std::ostream& out = file.Stream();
+  switch (result.kind) {
+    case KindType::gff:
+      WriteGffHeader(out, genome.records, options_.header, options_.ids);
+      WriteGffFeatures(out, rows, options_.ids);
+      break;
+    case KindType::geneText:
+      WriteTitle({.file = &out}, geneFileTitle);
+      WriteGeneRecords({.file = &out}, rows, genome.strands.genome, 1, nameRecord);
+      break;
+    case KindType::proteinText:
+      WriteTitle({.file = &out}, ProteinFileTitle(flavour));
+      WriteProteinRecords({.file = &out}, rows, genome.strands.genome, options_.table, 1,
+                          nameRecord);
+      break;
+    case KindType::geneFasta:
+      WriteGeneFastaRecords(out, rows, genome.strands.genome);
+      break;
+    case KindType::proteinFasta:
+      WriteProteinFastaRecords(out, rows, genome.strands.genome, options_.table);
+      break;
+    case KindType::summary:
+    case KindType::map:
+      break;
+  }
+  file.Close();
+  PrintSavedNotice(result.noticeTitle, result.path);
+}
+
+void ResultSetType::Open() {
+  for (ResultType& result : results_) {
+    if (result.kind == KindType::map) {
+      map_ = std::make_unique<MapPanelsType>();
+      continue;
+    }
+    result.file = std::make_unique<ResultFileType>(result.path);
+    std::ostream& out = result.file->Stream();
+    switch (result.kind) {
+      case KindType::gff:
+        if (options_.ids) {
+          // Its header names every record: the lines wait until the last record is read.
+          result.regions = std::make_unique<SpoolType>(result.path);
+          result.features = std::make_unique<SpoolType>(result.path);
+        } else {
+          WriteGffHeader(out, {}, options_.header, false);
+        }
+        break;
+      case KindType::geneText:
+        WriteTitle({.file = &out}, geneFileTitle);
+        break;
+      case KindType::proteinText:
+        WriteTitle({.file = &out}, ProteinFileTitle(options_.flavour));
+        break;
+      case KindType::summary:
+        out << "record\tlength\tgc\torfs\tgenes\tnote\n";
+        break;
+      case KindType::geneFasta:
+      case KindType::proteinFasta:
+      case KindType::map:
+        break;
+    }
+  }
+}
+
+void ResultSetType::AddRecord(const GenomeGenesType& record, const RecordSummaryType& summary,
+                              bool severalRecords) {
+  const std::vector<GeneRowType> rows = GeneRows(record.genes, record.records, record.strands);
+  for (ResultType& result : results_) AddToResult(result, record, rows, summary, severalRecords);
+  genesWritten_ += record.genes.size();
+  if (!record.genes.empty()) ++recordsWithGenes_;
+}
+
+void ResultSetType::AddToResult(ResultType& result, const GenomeGenesType& record,
+                                std::span<const GeneRowType> rows, const RecordSummaryType& summary,
+                                bool severalRecords) {
+  const std::string_view genome = record.strands.genome;
+  const auto firstNumber = static_cast<std::uint32_t>(genesWritten_ + 1);
+  switch (result.kind) {
+    case KindType::gff:
+      if (result.regions) {
+        for (const RecordType& one : record.records) {
+          if (one.length > 0) result.regions->Stream() << SequenceRegionLine(one);
+        }
+        WriteGffFeatures(result.features->Stream(), rows, options_.ids);
+      } else {
+        WriteGffFeatures(result.file->Stream(), rows, options_.ids);
+      }
+      break;
+    case KindType::geneText:
+      WriteGeneRecords({.file = &result.file->Stream()}, rows, genome, firstNumber, severalRecords);
+      break;
+    case KindType::proteinText:
+      WriteProteinRecords({.file = &result.file->Stream()}, rows, genome, options_.table,
+                          firstNumber, severalRecords);
+      break;
+    case KindType::geneFasta:
+      WriteGeneFastaRecords(result.file->Stream(), rows, genome);
+      break;
+    case KindType::proteinFasta:
+      WriteProteinFastaRecords(result.file->Stream(), rows, genome, options_.table);
+      break;
+    case KindType::summary: {
+      std::ostream& out = result.file->Stream();
+      for (const RecordType& one : record.records) {
+        out << EscapeSeqId(one.identifier) << '\t' << one.length << '\t';
+        if (summary.gcFraction)
+          out << std::fixed << std::setprecision(2) << 100 * *summary.gcFraction;
+        out << '\t';
+        if (summary.orfs) out << *summary.orfs;
+        out << '\t' << record.genes.size() << '\t' << summary.note << '\n';
+      }
+      break;
+    }
+    case KindType::map: {
+      const RecordType& one = record.records.front();
+      const auto offset = static_cast<std::uint32_t>(map_->genome.size());
+      map_->records.push_back(
+          {.identifier = one.identifier, .firstBase = offset, .length = one.length});
+      if (one.length == 0 || map_->drawn == maxMapPanels) break;
+      ++map_->drawn;
+      map_->genome += genome;
+      for (const PieceType& piece : record.pieces) {
+        map_->pieces.push_back({.firstBase = piece.firstBase + offset, .length = piece.length});
+      }
+      for (OrfType gene : record.genes) {
+        gene.start += offset;
+        gene.end += offset;
+        map_->genes.push_back(gene);
+      }
+      break;
+    }
+  }
+}
+
+void ResultSetType::Close() {
+  for (ResultType& result : results_) CloseResult(result);
+}
+
+void ResultSetType::CloseResult(ResultType& result) {
+  if (!result.file) return;
+  if (result.regions) {
+    std::ostream& out = result.file->Stream();
+    out << "##gff-version 3\n";
+    result.regions->CopyTo(out);
+    WriteGffSettings(out, options_.header, options_.ids);
+    result.features->CopyTo(out);
+  }
+  result.file->Close();
+}
+
+void ResultSetType::PrintNotices() const {
+  for (const ResultType& result : results_) {
+    if (result.kind != KindType::map) PrintSavedNotice(result.noticeTitle, result.path);
+  }
+  if (map_) {
+    for (const ResultType& result : results_) {
+      if (result.kind != KindType::map) continue;
+      OutGenomeMap(map_->genes, map_->genome, map_->records, map_->pieces, result.path);
+    }
+  }
+}
+
+}  // namespace halvex

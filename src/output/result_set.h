@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orf/candidate_table.h"
+#include "output/flavour.h"
+#include "output/gene_position.h"
+#include "output/gene_rows.h"
+#include "output/protein.h"
+#include "sequence/records.h"
+
+namespace halvex {
+
+// What a run writes, as its command line asks for it.
+struct ResultOptionsType {
+  FlavourType flavour = FlavourType::local;
+  std::string gffPath;       // the GFF3 (local flavour); the web flavour shows a table instead
+  bool geneText = false;     // "gene_na.txt"
+  bool proteinText = false;  // "protein_aa.txt"
+  std::string ffnPath;       // "" when not asked for, as the three below
+  std::string faaPath;
+  std::string summaryPath;  // only where every record is a genome of its own
+  std::string mapPath;
+  bool ids = false;
+  std::string_view table = Table;  // the translation table of the proteins
+  HeaderSettingsType header;
+};
+
+// The genes of one genome, or of one record analysed as a genome of its own.
+struct GenomeGenesType {
+  std::span<const OrfType> genes;
+  GeneStrandsType strands;
+  std::span<const RecordType> records;
+  std::span<const PieceType> pieces;
+};
+
+// What the summary tells of a record besides its name, length and genes; figures that the
+// record's own run did not reach stay empty.
+struct RecordSummaryType {
+  std::optional<double> gcFraction;
+  std::optional<std::size_t> orfs;
+  std::string note;
+};
+
+// Every result file of a run, in one fixed order (the GFF3, "gene_na.txt", "protein_aa.txt",
+// the gene and protein FASTA, the summary, the map): the order of the clash check, of the
+// writing and of the notices. A file written in parts stays under its temporary name until
+// Close, so a run that fails on the way leaves every earlier result as it was.
+class ResultSetType {
+ public:
+  explicit ResultSetType(ResultOptionsType options);
+  ~ResultSetType();
+  ResultSetType(const ResultSetType&) = delete;
+  ResultSetType& operator=(const ResultSetType&) = delete;
+
+  // The paths of the results, "-" included, in their order.
+  std::vector<std::string_view> Paths() const;
+
+  // One genome: each result written whole, put in place and reported in turn.
+  void WriteGenome(const GenomeGenesType& genome);
+
+  // Records as genomes of their own: every result opened at once, filled record by record in
+  // file order (severalRecords: the file holds more than this one), put in place by Close,
+  // reported by PrintNotices.
+  void Open();
+  void AddRecord(const GenomeGenesType& record, const RecordSummaryType& summary,
+                 bool severalRecords);
+  void Close();
+  void PrintNotices() const;
+
+  std::uint64_t GenesWritten() const { return genesWritten_; }
+  std::uint64_t RecordsWithGenes() const { return recordsWithGenes_; }
+
+ private:
+  enum class KindType { gff, geneText, proteinText, geneFasta, proteinFasta, summary, map };
+  struct ResultType;
+  struct MapPanelsType;
+
+  void WriteWhole(ResultType& result, const GenomeGenesType& genome,
+                  std::span<const GeneRowType> rows);
+  void AddToResult(ResultType& result, const GenomeGenesType& record,
+                   std::span<const GeneRowType> rows, const RecordSummaryType& summary,
+                   bool severalRecords);
+  void CloseResult(ResultType& result);
+
+  ResultOptionsType options_;
+  std::vector<ResultType> results_;
+  std::unique_ptr<MapPanelsType> map_;
+  std::uint64_t genesWritten_ = 0;  // over the whole file, as the sequence files number them
+  std::uint64_t recordsWithGenes_ = 0;
+};
+
+}  // namespace halvex
