@@ -208,5 +208,50 @@ TEST(EachRecord, FailuresOfTheFileLeaveNoResult) {
   }
 }
 
+// The file is read once: a record that vanishes while it is read must not go unnoticed. The
+// run is stopped at its second read of the genome (1 MiB blocks, so two records are still
+// ahead), the last record is cut off, and the run goes on.
+TEST(EachRecord, AFileThatChangesWhileItIsReadLeavesNoResult) {
+  ASSERT_EQ(std::system("command -v strace > /dev/null"), 0) << "strace is missing";
+  const fs::path dir = FreshDirectory();
+  std::string text;
+  const std::string lambda = ReadGenomeBases(genomeDir / "lambda.fna");
+  for (int i = 0; i < 80; ++i) text += ">r" + std::to_string(i) + "\n" + lambda + "\n";
+  const std::size_t keep = text.rfind(">r79");
+  ASSERT_GT(keep, std::size_t{3} << 20);
+  WriteFile(dir / "many.fna", text);
+  WriteFile(dir / "genes.gff3", "earlier\n");
+  const std::string script = R"(
+    strace -qq -o /dev/null -P many.fna -e trace=read -e inject=read:signal=SIGSTOP:when=2 \
+      "$1" many.fna genes.gff3 --each-record --summary s.tsv > console.txt 2>&1 &
+    tracer=$!
+    # Stopped, not merely passing a traced call: the same state three times in a row.
+    seen=0
+    for _ in $(seq 600); do
+      run=$(pgrep -P $tracer)
+      if [ -n "$run" ] && grep -Eq '^State:\s+[tT]' /proc/$run/status 2> /dev/null; then
+        seen=$((seen + 1))
+        [ $seen -ge 3 ] && break
+      else
+        seen=0
+      fi
+      sleep 0.1
+    done
+    truncate -s "$2" many.fna
+    kill -CONT $run
+    wait $tracer
+  )";
+  const std::string command = "cd " + ShellQuote(dir.string()) + " && bash -c " +
+                              ShellQuote(script) + " changed " + ShellQuote(HALVEX_BINARY) + " " +
+                              std::to_string(keep);
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_TRUE(ReadFile(dir / "console.txt")
+                  .ends_with("\nERROR!!! The file 'many.fna' changed while it was being read.\n"))
+      << ReadFile(dir / "console.txt");
+  EXPECT_EQ(ReadFile(dir / "genes.gff3"), "earlier\n");
+  EXPECT_FALSE(fs::exists(dir / "s.tsv"));
+}
+
 }  // namespace
 }  // namespace halvex
