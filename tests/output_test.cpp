@@ -16,6 +16,8 @@
 #include "output/gene_sequence.h"
 #include "output/protein.h"
 #include "output/result_file.h"
+#include "sequence/stored_bases.h"
+#include "sequence/strand.h"
 #include "test_support.h"
 
 namespace halvex {
@@ -139,7 +141,7 @@ TEST(GeneRows, NamesCountWithinEachRecordAndPositionsAreTheRecords) {
   watson.replace(106, 3, "cat");
   const std::string crick = ReverseComplement(watson);
   const std::vector<GeneRowType> rows =
-      GeneRows(genes, records, {.genome = watson, .watson = watson, .crick = crick});
+      GeneRows(genes, records, {.stored = {.strand = watson}, .watson = watson, .crick = crick});
   struct Expected {
     const char* name;
     std::uint32_t start, end;
@@ -164,9 +166,30 @@ TEST(GeneRows, NamesCountWithinEachRecordAndPositionsAreTheRecords) {
 
 TEST(GeneBasesAsRead, ShowsTheStoredLettersOnTheGenesStrand) {
   // The Crick gene is the reverse complement of its Watson slice, IUPAC codes complemented.
+  // The stored genome is the text itself, or the normalised strand with its other letters.
   const std::string genome = "atgnrytaaccc";
-  EXPECT_EQ(GeneBasesAsRead({.start = 1, .end = 9, .strand = 'd'}, genome), "atgnrytaa");
-  EXPECT_EQ(GeneBasesAsRead({.start = 4, .end = 12, .strand = 'c'}, genome), "gggttaryn");
+  std::string normalised = genome;
+  NormaliseStrand(normalised);
+  const std::vector<LetterRunType> others = OtherLetterRuns(genome);
+  EXPECT_EQ(others.size(), 3u);
+  for (const StoredBasesType& stored : {StoredBasesType{.strand = genome},
+                                        StoredBasesType{.strand = normalised, .others = others}}) {
+    EXPECT_EQ(GeneBasesAsRead({.start = 1, .end = 9, .strand = 'd'}, stored), "atgnrytaa");
+    EXPECT_EQ(GeneBasesAsRead({.start = 4, .end = 12, .strand = 'c'}, stored), "gggttaryn");
+    EXPECT_EQ(GeneBasesAsRead({.start = 5, .end = 7, .strand = 'd'}, stored), "ryt");
+  }
+  // Runs of one letter, a gap among them, cut at either end of the slice.
+  const std::string gapped = "ac" + std::string(60, 'n') + "gtrrt";
+  normalised = gapped;
+  NormaliseStrand(normalised);
+  const std::vector<LetterRunType> gaps = OtherLetterRuns(gapped);
+  const StoredBasesType stored = {.strand = normalised, .others = gaps};
+  EXPECT_EQ(gaps.size(), 2u);
+  for (std::uint32_t first = 0; first < gapped.size(); first += 7) {
+    for (std::uint32_t length = 0; first + length <= gapped.size(); length += 5) {
+      EXPECT_EQ(StoredSlice(stored, first, length), gapped.substr(first, length));
+    }
+  }
 }
 
 TEST(OutProteinSeq, CodonsWithOtherLettersReadX) {

@@ -92,9 +92,9 @@ std::uint32_t Adjust(std::span<OrfType> table, std::uint32_t keep) {
   return kept;
 }
 
-std::string GeneBasesAsRead(const OrfType& record, std::string_view genome) {
-  const std::string_view watsonSlice = genome.substr(record.start - 1, GeneLength(record));
-  if (record.strand == 'd') return std::string(watsonSlice);
+std::string GeneBasesAsRead(const OrfType& record, const StoredBasesType& stored) {
+  std::string watsonSlice = StoredSlice(stored, record.start - 1, GeneLength(record));
+  if (record.strand == 'd') return watsonSlice;
   return CrickStrand(watsonSlice);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "orf/orf_scanner.h"
+#include "sequence/stored_bases.h"
 
 namespace halvex {
 
@@ -59,6 +60,6 @@ inline std::string_view GeneBases(const OrfType& record, std::string_view watson
 
 // The same bases as the reading pass stored them, before normalisation: the record's Watson
 // slice of the stored genome, reverse-complemented for 'c'.
-std::string GeneBasesAsRead(const OrfType& record, std::string_view genome);
+std::string GeneBasesAsRead(const OrfType& record, const StoredBasesType& stored);
 
 }  // namespace halvex

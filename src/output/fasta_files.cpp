@@ -53,31 +53,31 @@ std::string Protein(std::string_view bases, std::string_view table) {
 
 template <typename Letters>
 void WriteFastaRecords(std::ostream& out, std::span<const GeneRowType> rows,
-                       std::string_view genome, const Letters& letters) {
+                       const StoredBasesType& stored, const Letters& letters) {
   for (const GeneRowType& row : rows) {
     out << FastaHeader(row) << '\n';
-    WriteSequence(out, letters(GeneBasesAsRead(row.gene, genome)));
+    WriteSequence(out, letters(GeneBasesAsRead(row.gene, stored)));
   }
 }
 
 }  // namespace
 
 void WriteGeneFastaRecords(std::ostream& out, std::span<const GeneRowType> rows,
-                           std::string_view genome) {
-  WriteFastaRecords(out, rows, genome,
+                           const StoredBasesType& stored) {
+  WriteFastaRecords(out, rows, stored,
                     [](std::string bases) { return UpperCase(std::move(bases)); });
 }
 
 void WriteProteinFastaRecords(std::ostream& out, std::span<const GeneRowType> rows,
-                              std::string_view genome, std::string_view table) {
-  WriteFastaRecords(out, rows, genome,
+                              const StoredBasesType& stored, std::string_view table) {
+  WriteFastaRecords(out, rows, stored,
                     [table](const std::string& bases) { return Protein(bases, table); });
 }
 
 void OutGeneFasta(std::span<const OrfType> genes, const GeneStrandsType& strands,
                   std::span<const RecordType> records, std::string_view path) {
   ResultFileType file(path);
-  WriteGeneFastaRecords(file.Stream(), GeneRows(genes, records, strands), strands.genome);
+  WriteGeneFastaRecords(file.Stream(), GeneRows(genes, records, strands), strands.stored);
   file.Close();
   PrintSavedNotice(geneFastaNoticeTitle, path);
 }
@@ -86,7 +86,7 @@ void OutProteinFasta(std::span<const OrfType> genes, const GeneStrandsType& stra
                      std::span<const RecordType> records, std::string_view table,
                      std::string_view path) {
   ResultFileType file(path);
-  WriteProteinFastaRecords(file.Stream(), GeneRows(genes, records, strands), strands.genome, table);
+  WriteProteinFastaRecords(file.Stream(), GeneRows(genes, records, strands), strands.stored, table);
   file.Close();
   PrintSavedNotice(proteinFastaNoticeTitle, path);
 }

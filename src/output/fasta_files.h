@@ -15,9 +15,9 @@ inline constexpr std::string_view proteinFastaNoticeTitle = "Protein sequences a
 
 // The FASTA records of the genes' bases, and of their proteins, without opening a file.
 void WriteGeneFastaRecords(std::ostream& out, std::span<const GeneRowType> rows,
-                           std::string_view genome);
+                           const StoredBasesType& stored);
 void WriteProteinFastaRecords(std::ostream& out, std::span<const GeneRowType> rows,
-                              std::string_view genome, std::string_view table);
+                              const StoredBasesType& stored, std::string_view table);
 
 // Writes the genes' bases, stop codon included, as FASTA at path: one record per gene, named
 // as the GFF3 IDs name it, upper case, 60 letters a line. Prints its notice once in place.

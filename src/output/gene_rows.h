@@ -8,13 +8,14 @@
 
 #include "orf/candidate_table.h"
 #include "sequence/records.h"
+#include "sequence/stored_bases.h"
 
 namespace halvex {
 
 // The strands the writers read: the genome as the reading pass stored it (the letters the
 // sequence files show) and the normalised strands (the start codon the IDs name).
 struct GeneStrandsType {
-  std::string_view genome;
+  StoredBasesType stored;
   std::string_view watson;
   std::string_view crick;
 };

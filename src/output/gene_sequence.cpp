@@ -8,13 +8,13 @@
 namespace halvex {
 
 void WriteGeneRecords(const ResultSinkType& sink, std::span<const GeneRowType> rows,
-                      std::string_view genome, std::uint32_t firstNumber, bool nameRecord) {
+                      const StoredBasesType& stored, std::uint32_t firstNumber, bool nameRecord) {
   std::uint32_t number = firstNumber;
   for (const GeneRowType& row : rows) {
     WriteResultLine(sink, ">Potential gene " + std::to_string(number++) + ":" +
                               GeneLocation(row, nameRecord) + ", " +
                               std::to_string(GeneLength(row.gene)) + " bp");
-    WriteWrapped(sink, GeneBasesAsRead(row.gene, genome));
+    WriteWrapped(sink, GeneBasesAsRead(row.gene, stored));
   }
 }
 
@@ -28,11 +28,11 @@ void OutGeneSeq(std::span<const OrfType> genes, std::string_view genome,
   const bool nameRecord = records.size() > 1;
   if (flavour == FlavourType::web) {
     WriteTitle({}, geneFileTitle);
-    WriteGeneRecords({}, rows, genome, 1, nameRecord);
+    WriteGeneRecords({}, rows, {.strand = genome}, 1, nameRecord);
   } else if (flavour == FlavourType::local) {
     ResultFileType out(geneFileName);
     WriteTitle({.file = &out.Stream()}, geneFileTitle);
-    WriteGeneRecords({.file = &out.Stream()}, rows, genome, 1, nameRecord);
+    WriteGeneRecords({.file = &out.Stream()}, rows, {.strand = genome}, 1, nameRecord);
     out.Close();
     PrintSavedNotice(geneFileNoticeTitle, geneFileName);
   }

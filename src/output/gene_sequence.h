@@ -25,7 +25,7 @@ const char* getGeneSequence(const OrfType& gene, const char* strand, std::uint32
 // The records of genes numbered from firstNumber, after the file's title block; nameRecord
 // names each gene's record in its header (a genome of several records).
 void WriteGeneRecords(const ResultSinkType& sink, std::span<const GeneRowType> rows,
-                      std::string_view genome, std::uint32_t firstNumber, bool nameRecord);
+                      const StoredBasesType& stored, std::uint32_t firstNumber, bool nameRecord);
 
 // Writes "gene_na.txt" (local flavour) or the same text on the console (web flavour);
 // FlavourType::none writes nothing. genome is the Watson strand as the reading pass stored it,

@@ -33,15 +33,15 @@ int BaseValue(char base) {
 }  // namespace
 
 void WriteProteinRecords(const ResultSinkType& sink, std::span<const GeneRowType> rows,
-                         std::string_view genome, std::string_view table, std::uint32_t firstNumber,
-                         bool nameRecord) {
+                         const StoredBasesType& stored, std::string_view table,
+                         std::uint32_t firstNumber, bool nameRecord) {
   std::uint32_t number = firstNumber;
   for (const GeneRowType& row : rows) {
     const std::uint32_t length = GeneLength(row.gene);
     WriteResultLine(sink, ">Potential protein " + std::to_string(number++) + ":" +
                               GeneLocation(row, nameRecord) + ", " +
                               std::to_string(length / 3 - 1) + " aa");
-    const std::string bases = GeneBasesAsRead(row.gene, genome);
+    const std::string bases = GeneBasesAsRead(row.gene, stored);
     // The stop codon, the gene's last, is left out.
     std::string protein;
     for (std::uint32_t offset = 0; offset + 4 < length; offset += 3) {
@@ -74,11 +74,11 @@ void OutProteinSeq(std::span<const OrfType> genes, std::string_view genome,
   const bool nameRecord = records.size() > 1;
   if (flavour == FlavourType::web) {
     WriteTitle({}, ProteinFileTitle(flavour));
-    WriteProteinRecords({}, rows, genome, table, 1, nameRecord);
+    WriteProteinRecords({}, rows, {.strand = genome}, table, 1, nameRecord);
   } else if (flavour == FlavourType::local) {
     ResultFileType out(proteinFileName);
     WriteTitle({.file = &out.Stream()}, ProteinFileTitle(flavour));
-    WriteProteinRecords({.file = &out.Stream()}, rows, genome, table, 1, nameRecord);
+    WriteProteinRecords({.file = &out.Stream()}, rows, {.strand = genome}, table, 1, nameRecord);
     out.Close();
     PrintSavedNotice(proteinFileNoticeTitle, proteinFileName);
   }

@@ -42,8 +42,8 @@ char Translate(const char* codon, std::string_view table);
 // The records of proteins numbered from firstNumber, after the file's title block; nameRecord
 // names each gene's record in its header (a genome of several records).
 void WriteProteinRecords(const ResultSinkType& sink, std::span<const GeneRowType> rows,
-                         std::string_view genome, std::string_view table, std::uint32_t firstNumber,
-                         bool nameRecord);
+                         const StoredBasesType& stored, std::string_view table,
+                         std::uint32_t firstNumber, bool nameRecord);
 
 // The title of "protein_aa.txt"; the web flavour's console text has it without its last blank.
 std::string_view ProteinFileTitle(FlavourType flavour);

@@ -125,17 +125,20 @@ void ResultSetType::WriteWhole(ResultType& result, const GenomeGenesType& genome
     if (result.kind == KindType::gff) WriteWebTable(rows, options_.header);
     if (result.kind == KindType::geneText) {
       WriteTitle({}, geneFileTitle);
-      WriteGeneRecords({}, rows, genome.strands.genome, 1, nameRecord);
+      WriteGeneRecords({}, rows, genome.strands.stored, 1, nameRecord);
     }
     if (result.kind == KindType::proteinText) {
       WriteTitle({}, ProteinFileTitle(flavour));
-      WriteProteinRecords({}, rows, genome.strands.genome, options_.table, 1, nameRecord);
+      WriteProteinRecords({}, rows, genome.strands.stored, options_.table, 1, nameRecord);
     }
     return;
   }
   if (result.kind == KindType::summary) return;  // a table of records written one by one
   if (result.kind == KindType::map) {
-    OutGenomeMap(genome.genes, genome.strands.genome, genome.records, genome.pieces, result.path);
+    OutGenomeMap(genome.genes,
+                 StoredSlice(genome.strands.stored, 0,
+                             static_cast<std::uint32_t>(genome.strands.stored.strand.size())),
+                 genome.records, genome.pieces, result.path);
     return;
   }
   ResultFileType file(result.path);
@@ -147,18 +150,18 @@ void ResultSetType::WriteWhole(ResultType& result, const GenomeGenesType& genome
       break;
     case KindType::geneText:
       WriteTitle({.file = &out}, geneFileTitle);
-      WriteGeneRecords({.file = &out}, rows, genome.strands.genome, 1, nameRecord);
+      WriteGeneRecords({.file = &out}, rows, genome.strands.stored, 1, nameRecord);
       break;
     case KindType::proteinText:
       WriteTitle({.file = &out}, ProteinFileTitle(flavour));
-      WriteProteinRecords({.file = &out}, rows, genome.strands.genome, options_.table, 1,
+      WriteProteinRecords({.file = &out}, rows, genome.strands.stored, options_.table, 1,
                           nameRecord);
       break;
     case KindType::geneFasta:
-      WriteGeneFastaRecords(out, rows, genome.strands.genome);
+      WriteGeneFastaRecords(out, rows, genome.strands.stored);
       break;
     case KindType::proteinFasta:
-      WriteProteinFastaRecords(out, rows, genome.strands.genome, options_.table);
+      WriteProteinFastaRecords(out, rows, genome.strands.stored, options_.table);
       break;
     case KindType::summary:
     case KindType::map:
@@ -214,7 +217,7 @@ void ResultSetType::AddRecord(const GenomeGenesType& record, const RecordSummary
 void ResultSetType::AddToResult(ResultType& result, const GenomeGenesType& record,
                                 std::span<const GeneRowType> rows, const RecordSummaryType& summary,
                                 bool severalRecords) {
-  const std::string_view genome = record.strands.genome;
+  const StoredBasesType& stored = record.strands.stored;
   const auto firstNumber = static_cast<std::uint32_t>(genesWritten_ + 1);
   switch (result.kind) {
     case KindType::gff:
@@ -228,17 +231,17 @@ void ResultSetType::AddToResult(ResultType& result, const GenomeGenesType& recor
       }
       break;
     case KindType::geneText:
-      WriteGeneRecords({.file = &result.file->Stream()}, rows, genome, firstNumber, severalRecords);
+      WriteGeneRecords({.file = &result.file->Stream()}, rows, stored, firstNumber, severalRecords);
       break;
     case KindType::proteinText:
-      WriteProteinRecords({.file = &result.file->Stream()}, rows, genome, options_.table,
+      WriteProteinRecords({.file = &result.file->Stream()}, rows, stored, options_.table,
                           firstNumber, severalRecords);
       break;
     case KindType::geneFasta:
-      WriteGeneFastaRecords(result.file->Stream(), rows, genome);
+      WriteGeneFastaRecords(result.file->Stream(), rows, stored);
       break;
     case KindType::proteinFasta:
-      WriteProteinFastaRecords(result.file->Stream(), rows, genome, options_.table);
+      WriteProteinFastaRecords(result.file->Stream(), rows, stored, options_.table);
       break;
     case KindType::summary: {
       std::ostream& out = result.file->Stream();
@@ -259,7 +262,7 @@ void ResultSetType::AddToResult(ResultType& result, const GenomeGenesType& recor
           {.identifier = one.identifier, .firstBase = offset, .length = one.length});
       if (one.length == 0 || map_->drawn == maxMapPanels) break;
       ++map_->drawn;
-      map_->genome += genome;
+      map_->genome += StoredSlice(stored, 0, one.length);
       for (const PieceType& piece : record.pieces) {
         map_->pieces.push_back({.firstBase = piece.firstBase + offset, .length = piece.length});
       }

@@ -153,7 +153,7 @@ int Run(int argc, char* argv[], std::string_view programMode) {
 
   results.WriteGenome(
       {.genes = genes,
-       .strands = {.genome = genome.genome, .watson = genome.watson, .crick = genome.crick},
+       .strands = {.stored = StoredBasesOf(genome), .watson = genome.watson, .crick = genome.crick},
        .records = genome.records,
        .pieces = genome.pieces});
   return 0;

@@ -139,12 +139,13 @@ void RunEachRecord(std::string_view genomePath, const PredictionSettingsType& pr
         const GenomeType& genome = result.genome;
         progress.Done(genome.records.front().length);
         if (progress.Bases() > largestCount) throw FatalError(TooLarge(genomePath));
-        results.AddRecord(
-            {.genes = result.genes,
-             .strands = {.genome = genome.genome, .watson = genome.watson, .crick = genome.crick},
-             .records = genome.records,
-             .pieces = genome.pieces},
-            result.summary, result.severalRecords);
+        results.AddRecord({.genes = result.genes,
+                           .strands = {.stored = StoredBasesOf(genome),
+                                       .watson = genome.watson,
+                                       .crick = genome.crick},
+                           .records = genome.records,
+                           .pieces = genome.pieces},
+                          result.summary, result.severalRecords);
       });
   std::unordered_set<std::string> names;
   ForEachRecord(genomePath, [&](RecordTextType&& text) {

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "accurate/accurate_genes.h"
+#include "base/fatal.h"
 #include "overlap/overlap_rules.h"
 #include "overlap/threshold_sets.h"
-#include "base/fatal.h"
 #include "score/z_index.h"
 #include "sequence/strand.h"
 #include "start/start_sites.h"
@@ -16,11 +16,12 @@ namespace halvex {
 GenomeType PrepareGenome(std::string stored, std::vector<RecordType> records, double gcFraction) {
   GenomeType genome;
   genome.pieces = GenomePieces(records, stored);
+  genome.otherLetters = OtherLetterRuns(stored);
   genome.crick = CrickStrand(stored);
-  genome.watson = stored;
-  NormaliseStrand(genome.watson);
   NormaliseStrand(genome.crick);
-  genome.genome = std::move(stored);
+  // Normalised in place: the stored letters live on in otherLetters.
+  NormaliseStrand(stored);
+  genome.watson = std::move(stored);
   genome.records = std::move(records);
   genome.gcFraction = gcFraction;
   return genome;

@@ -11,23 +11,30 @@
 #include "run/settings.h"
 #include "score/z_curve.h"
 #include "sequence/records.h"
+#include "sequence/stored_bases.h"
 
 namespace halvex {
 
 inline constexpr const char* noGenesNote = "!!!!!! NOTE: THERE ARE NO GENES FOUND IN THE SEQUENCE";
 
-// A genome ready for prediction: its bases as the reading pass stored them (what the sequence
-// files show), the normalised strands (what everything else reads), records and pieces.
+// A genome ready for prediction: the normalised strands (what the prediction reads), the
+// letters where the bases as the reading pass stored them differ (what the sequence files
+// show), records and pieces.
 struct GenomeType {
-  std::string genome;
   std::string watson;
   std::string crick;
+  std::vector<LetterRunType> otherLetters;
   std::vector<RecordType> records;
   std::vector<PieceType> pieces;
   double gcFraction = 0.0;
 };
 
 GenomeType PrepareGenome(std::string stored, std::vector<RecordType> records, double gcFraction);
+
+// The bases of the genome as the reading pass stored them.
+inline StoredBasesType StoredBasesOf(const GenomeType& genome) {
+  return {.strand = genome.watson, .others = genome.otherLetters};
+}
 
 // What the prediction stages use of the run settings.
 struct PredictionSettingsType {
