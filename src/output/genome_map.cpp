@@ -9,6 +9,7 @@
 
 #include "output/gene_position.h"
 #include "output/result_file.h"
+#include "sequence/bases.h"
 
 namespace halvex {
 
@@ -262,7 +263,6 @@ std::uint32_t StackInLanes(std::vector<MapGeneType*>& strandGenes) {
 struct ZCurveSamplesType {
   std::vector<std::uint64_t> at;        // bases read
   std::vector<std::int64_t> values[3];  // x, y, z after them
-  std::uint64_t gc = 0, acgt = 0;       // for the GC content
 };
 
 ZCurveSamplesType SampleZCurve(std::string_view bases) {
@@ -279,30 +279,8 @@ ZCurveSamplesType SampleZCurve(std::string_view bases) {
   };
   record(0);
   for (std::uint64_t i = 0; i < length; ++i) {
-    switch (bases[i]) {
-      case 'a':
-      case 'A':
-        ++x, ++y, ++z;
-        ++samples.acgt;
-        break;
-      case 'c':
-      case 'C':
-        --x, ++y, --z;
-        ++samples.acgt, ++samples.gc;
-        break;
-      case 'g':
-      case 'G':
-        ++x, --y, --z;
-        ++samples.acgt, ++samples.gc;
-        break;
-      case 't':
-      case 'T':
-        --x, --y, ++z;
-        ++samples.acgt;
-        break;
-      default:
-        break;
-    }
+    const ZStepType zStep = ZStepOf(bases[i]);
+    x += zStep.x, y += zStep.y, z += zStep.z;
     while (step < steps && (step + 1) * length / steps == i + 1) {
       ++step;
       record(i + 1);
@@ -391,7 +369,8 @@ double WritePanel(std::ostream& out, const RecordType& record, std::vector<MapGe
                   std::size_t& nextPiece, double top, const ScoreRangeType& range) {
   const std::string name = EscapeSeqId(record.identifier);
   const std::uint32_t length = record.length;
-  const ZCurveSamplesType curve = SampleZCurve(genome.substr(record.firstBase, length));
+  const std::string_view bases = genome.substr(record.firstBase, length);
+  const ZCurveSamplesType curve = SampleZCurve(bases);
   const auto gaps = RecordGaps(record, pieces, nextPiece);
 
   std::vector<MapGeneType*> watsonGenes, crickGenes;
@@ -420,10 +399,8 @@ double WritePanel(std::ostream& out, const RecordType& record, std::vector<MapGe
   if (!genes.empty()) {
     out << " (" << watsonGenes.size() << " on +, " << crickGenes.size() << " on " << minus << ')';
   }
-  if (curve.acgt > 0) {
-    out << " \xC2\xB7 GC "
-        << Fixed(100.0 * static_cast<double>(curve.gc) / static_cast<double>(curve.acgt), 1) << '%';
-  }
+  // The reading pass's figure, as the console and the summary state it: a run of n counts.
+  out << " \xC2\xB7 GC " << Fixed(100 * GcFractionOf(bases), 1) << '%';
   if (!gaps.empty()) out << " \xC2\xB7 " << gaps.size() << (gaps.size() == 1 ? " gap" : " gaps");
   out << "</tspan></text>\n";
 
