@@ -24,13 +24,4 @@ void OutGenomeMap(std::span<const OrfType> genes, std::string_view genome,
                   std::span<const RecordType> records, std::span<const PieceType> pieces,
                   std::string_view path);
 
-// The distance between axis ticks for a record of length bases: the smallest 1, 2 or 5 times a
-// power of ten that gives at most 15 steps (so 6 to 15 for records of 15 bases or more).
-std::uint64_t TickStep(std::uint64_t length);
-
-// text as XML character data or attribute value: '&', '<', '>', '"' and '\'' as entities, tab
-// and newline as character references, other control bytes and bytes that are not well-formed
-// UTF-8 as U+FFFD, so any record name gives well-formed XML.
-std::string XmlText(std::string_view text);
-
 }  // namespace halvex
