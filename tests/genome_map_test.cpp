@@ -19,6 +19,7 @@
 #include "output/svg_text.h"
 #include "sequence/genome_reader.h"
 #include "sequence/records.h"
+#include "sequence/strand.h"
 #include "test_support.h"
 
 namespace halvex {
@@ -39,14 +40,16 @@ struct MapType {
   std::string printed;
 };
 
-// The map of the inputs written as map.svg in a fresh directory; pieces from the genome's gaps.
+// The map of the inputs written as map.svg in a fresh directory; rows and pieces as a run
+// makes them.
 MapType WriteMap(const std::vector<OrfType>& genes, std::string_view genome,
                  const std::vector<RecordType>& records, std::string_view tag = "") {
   MapType map;
   map.path = FreshDirectory(tag) / "map.svg";
   const std::vector<PieceType> pieces = GenomePieces(records, genome);
+  const std::vector<GeneRowType> rows = GeneRows(genes, records, genome, CrickStrand(genome));
   CoutCapture capture;
-  OutGenomeMap(genes, genome, records, pieces, map.path.string());
+  OutGenomeMap(rows, genome, records, pieces, map.path.string());
   map.printed = capture.Text();
   map.svg = ReadFile(map.path);
   return map;

@@ -4,8 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
+#include <span>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/gene_position.h"
@@ -34,7 +38,7 @@ static_assert(std::size(curveComponents) == 3);
 
 // One drawn gene: where it lies in its record and the lane it is stacked in.
 struct MapGeneType {
-  std::string name;
+  std::string_view name;    // its row's
   std::uint32_t start = 0;  // 1-based within its record
   std::uint32_t end = 0;
   bool watson = true;
@@ -305,21 +309,18 @@ void WriteDefinitions(std::ostream& out) {
          "</style>\n";
 }
 
-std::string GenomeMapSvg(std::span<const OrfType> genes, std::string_view genome,
+std::string GenomeMapSvg(std::span<const GeneRowType> rows, std::string_view genome,
                          std::span<const RecordType> records, std::span<const PieceType> pieces) {
   ScoreRangeType range;
   std::vector<std::vector<MapGeneType>> recordGenes(records.size());
-  for (const OrfType& gene : genes) {
-    const GenePlaceType place = PlaceInRecord(gene, records);
-    const auto index = static_cast<std::size_t>(place.record - records.data());
-    std::vector<MapGeneType>& own = recordGenes[index];
-    own.push_back(
-        {.name = EscapeSeqId(place.record->identifier) + "_" + std::to_string(own.size() + 1),
-         .start = place.start,
-         .end = place.end,
-         .watson = gene.strand == 'd',
-         .zIndex = gene.zIndex});
-    range = Widened(range, gene.zIndex);
+  for (const GeneRowType& row : rows) {
+    const auto index = static_cast<std::size_t>(row.record - records.data());
+    recordGenes[index].push_back({.name = row.name,
+                                  .start = row.start,
+                                  .end = row.end,
+                                  .watson = row.gene.strand == 'd',
+                                  .zIndex = row.gene.zIndex});
+    range = Widened(range, row.gene.zIndex);
   }
 
   std::vector<std::size_t> withBases;
@@ -328,7 +329,7 @@ std::string GenomeMapSvg(std::span<const OrfType> genes, std::string_view genome
   }
 
   std::ostringstream body;
-  double y = WriteHead(body, genes.size(), withBases.size(), range);
+  double y = WriteHead(body, rows.size(), withBases.size(), range);
   std::size_t nextPiece = 0;
   const std::size_t drawn = std::min(withBases.size(), maxMapPanels);
   for (std::size_t k = 0; k < drawn; ++k) {
@@ -358,10 +359,10 @@ std::string GenomeMapSvg(std::span<const OrfType> genes, std::string_view genome
 
 }  // namespace
 
-void OutGenomeMap(std::span<const OrfType> genes, std::string_view genome,
+void OutGenomeMap(std::span<const GeneRowType> rows, std::string_view genome,
                   std::span<const RecordType> records, std::span<const PieceType> pieces,
                   std::string_view path) {
-  const std::string svg = GenomeMapSvg(genes, genome, records, pieces);
+  const std::string svg = GenomeMapSvg(rows, genome, records, pieces);
   ResultFileType file(path);
   file.Stream() << svg;
   file.Close();

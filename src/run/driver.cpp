@@ -119,7 +119,8 @@ void WriteResults(std::span<const OrfType> genes, const GenomeType& genome,
     OutProteinFasta(genes, strands, genome.records, table, settings.faaPath);
   }
   if (!settings.mapPath.empty()) {
-    OutGenomeMap(genes, genome.genome, genome.records, genome.pieces, settings.mapPath);
+    OutGenomeMap(GeneRows(genes, genome.records, genome.watson, genome.crick), genome.genome,
+                 genome.records, genome.pieces, settings.mapPath);
   }
 }
 

@@ -27,6 +27,7 @@
 #include "output/result_file.h"
 #include "run/settings.h"
 #include "sequence/genome_reader.h"
+#include "sequence/strand.h"
 
 namespace halvex {
 
@@ -173,8 +174,13 @@ class ResultsType {
       PrintSavedNotice("The summary of the records is saved in :", settings.summaryPath);
     }
     if (!settings.mapPath.empty()) {
-      OutGenomeMap(mapped_.genes, mapped_.genome, mapped_.records, mapped_.pieces,
-                   settings.mapPath);
+      // The rows read start codons from the joined strands, which only the map needs here.
+      std::string watson = mapped_.genome;
+      std::string crick = CrickStrand(mapped_.genome);
+      NormaliseStrand(watson);
+      NormaliseStrand(crick);
+      OutGenomeMap(GeneRows(mapped_.genes, mapped_.records, watson, crick), mapped_.genome,
+                   mapped_.records, mapped_.pieces, settings.mapPath);
     }
   }
 
