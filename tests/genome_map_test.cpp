@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +15,11 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "output/map_layout.h"
+#include "output/svg_text.h"
 #include "sequence/genome_reader.h"
 #include "sequence/records.h"
+#include "sequence/strand.h"
 #include "test_support.h"
 
 namespace halvex {
@@ -36,14 +40,16 @@ struct MapType {
   std::string printed;
 };
 
-// The map of the inputs written as map.svg in a fresh directory; pieces from the genome's gaps.
+// The map of the inputs written as map.svg in a fresh directory; rows and pieces as a run
+// makes them.
 MapType WriteMap(const std::vector<OrfType>& genes, std::string_view genome,
                  const std::vector<RecordType>& records, std::string_view tag = "") {
   MapType map;
   map.path = FreshDirectory(tag) / "map.svg";
   const std::vector<PieceType> pieces = GenomePieces(records, genome);
+  const std::vector<GeneRowType> rows = GeneRows(genes, records);
   CoutCapture capture;
-  OutGenomeMap(genes, genome, records, pieces, map.path.string());
+  OutGenomeMap(rows, {.strand = genome}, records, pieces, map.path.string());
   map.printed = capture.Text();
   map.svg = ReadFile(map.path);
   return map;
@@ -394,6 +400,244 @@ TEST(XmlText, EscapesMarkupAndReplacesWhatXmlCannotHold) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(XmlText(c.text), c.xml);
   }
+}
+
+TEST(StackInLanes, OverlappingSpansNeverShareALane) {
+  struct Case {
+    const char* name;
+    std::vector<BaseSpanType> spans;
+    std::vector<std::uint32_t> lanes;
+    std::uint32_t count;
+  };
+  std::vector<BaseSpanType> nine;
+  for (std::uint32_t k = 0; k < 9; ++k) nine.push_back({1 + k, 1000 - k});
+  const Case cases[] = {
+      {"none", {}, {}, 0},
+      {"apart", {{1, 100}, {101, 200}}, {0, 0}, 1},
+      {"sharing a base", {{1, 100}, {100, 200}}, {0, 1}, 2},
+      {"a freed lane is taken again", {{1, 100}, {50, 300}, {150, 200}}, {0, 1, 0}, 2},
+      {"taken by start, not as given", {{500, 600}, {1, 550}, {601, 700}}, {1, 0, 0}, 2},
+      // The ninth goes where the spans end first: the last lane, its span the shortest.
+      {"deeper than the lanes", nine, {0, 1, 2, 3, 4, 5, 6, 7, 7}, maxLanes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LanesType lanes = StackInLanes(c.spans);
+    EXPECT_EQ(lanes.laneOf, c.lanes);
+    EXPECT_EQ(lanes.count, c.count);
+  }
+}
+
+TEST(SpanX, FillsThePlotAndKeepsSmallGenesAPixelWide) {
+  struct Case {
+    std::uint32_t first, last, length;
+    double left, right;
+  };
+  const Case cases[] = {
+      {1, 100, 100, plotLeft, plotRight},
+      {51, 100, 100, 622.0, plotRight},
+      {50'001, 50'090, 2'000'000, 110.9, 111.9},  // 90 bases are a twentieth of a pixel
+      {2'000'000, 2'000'000, 2'000'000, plotRight, plotRight + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    const auto [left, right] = SpanX(c.first, c.last, c.length);
+    EXPECT_DOUBLE_EQ(left, c.left);
+    EXPECT_DOUBLE_EQ(right, c.right);
+  }
+}
+
+TEST(RecordGaps, GivesEachRecordTheStretchesOutsideItsPieces) {
+  // Three records of 100, 400 and 200 bases; the second has gaps at both ends and inside.
+  const std::vector<RecordType> records = {
+      {.identifier = "one", .firstBase = 0, .length = 100},
+      {.identifier = "two", .firstBase = 100, .length = 400},
+      {.identifier = "three", .firstBase = 500, .length = 200},
+  };
+  const std::vector<PieceType> pieces = {{0, 100}, {160, 90}, {300, 40}, {500, 150}};
+  const std::vector<std::vector<BaseSpanType>> gaps = {
+      {}, {{1, 60}, {151, 200}, {241, 400}}, {{151, 200}}};
+  const std::size_t nextAfter[] = {1, 3, 4};
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(records[i].identifier);
+    EXPECT_EQ(RecordGaps(records[i], pieces, next), gaps[i]);
+    EXPECT_EQ(next, nextAfter[i]);
+  }
+}
+
+TEST(PanelLayout, StacksLanesAroundTheAxisAndTheCurveBelow) {
+  for (const std::uint32_t lanes : {0u, 1u, 3u, maxLanes}) {
+    SCOPED_TRACE(lanes);
+    const PanelLayoutType panel = PanelLayout(100, lanes, lanes);
+    const double room = std::max(1u, lanes) * laneHeight;
+    EXPECT_DOUBLE_EQ(panel.crickBottom - panel.crickTop, room);
+    EXPECT_GE(panel.axisY - panel.watsonTop, room);
+    EXPECT_DOUBLE_EQ(panel.curveBottom - panel.curveTop, curveHeight);
+    EXPECT_LT(panel.crickBottom, panel.legendY);
+    EXPECT_LT(panel.legendY, panel.curveTop);
+    EXPECT_GT(panel.top + panel.height, panel.curveBottom);
+    for (std::uint32_t lane = 0; lane < std::max(1u, lanes); ++lane) {
+      // Each arrow lies in its strand's room, the lanes of a strand one above another.
+      const double watson = ArrowTop(panel, true, lane);
+      const double crick = ArrowTop(panel, false, lane);
+      EXPECT_GE(watson, panel.watsonTop);
+      EXPECT_LE(watson + arrowHeight, panel.axisY - 2);
+      EXPECT_GE(crick, panel.axisY + 2);
+      EXPECT_LE(crick + arrowHeight, panel.crickBottom);
+      EXPECT_DOUBLE_EQ(ArrowTop(panel, true, lane + 1), watson - laneHeight);
+      EXPECT_DOUBLE_EQ(ArrowTop(panel, false, lane + 1), crick + laneHeight);
+    }
+  }
+}
+
+TEST(ArrowOutline, PointsAlongTheStrandWithAHeadThatFits) {
+  struct Case {
+    const char* name;
+    double left, right;
+    bool watson;
+    std::vector<PointType> points;
+  };
+  const Case cases[] = {
+      {"Watson", 10, 40, true, {{10, 0}, {33, 0}, {40, 5.5}, {33, 11}, {10, 11}}},
+      {"Crick", 10, 40, false, {{40, 0}, {17, 0}, {10, 5.5}, {17, 11}, {40, 11}}},
+      {"short: half the width is head",
+       10,
+       16,
+       true,
+       {{10, 0}, {13, 0}, {16, 5.5}, {13, 11}, {10, 11}}},
+      {"too thin for a head", 10, 12.5, false, {{10, 0}, {12.5, 0}, {12.5, 11}, {10, 11}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ArrowOutline(c.left, c.right, 0, c.watson), c.points);
+  }
+}
+
+TEST(CurveSampleCounts, SamplesEvenlyUpToTheRecordsLength) {
+  EXPECT_EQ(CurveSampleCounts(0), (std::vector<std::uint64_t>{0}));
+  EXPECT_EQ(CurveSampleCounts(4), (std::vector<std::uint64_t>{0, 1, 2, 3, 4}));
+  for (const std::uint64_t length : {999u, 1000u, 2500u, 10'000'000u}) {
+    SCOPED_TRACE(length);
+    const std::vector<std::uint64_t> at = CurveSampleCounts(length);
+    ASSERT_EQ(at.size(), std::min<std::uint64_t>(length, maxCurveSteps) + 1);
+    EXPECT_EQ(at.back(), length);
+    const std::uint64_t even = length / (at.size() - 1);
+    for (std::size_t k = 1; k < at.size(); ++k) {
+      EXPECT_GE(at[k] - at[k - 1], even);
+      EXPECT_LE(at[k] - at[k - 1], even + 1);
+    }
+  }
+}
+
+TEST(SampleZCurve, CountsEachBaseOnceAndNothingElse) {
+  // a (+1 +1 +1), c (-1 +1 -1), g (+1 -1 -1), t (-1 -1 +1); n, r and the like add nothing.
+  for (const std::string_view bases : {"aaacgnrt", "AAACGNRT"}) {
+    SCOPED_TRACE(bases);
+    const ZCurveSamplesType curve = SampleZCurve(bases);
+    EXPECT_EQ(curve.at, (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(curve.values[0], (std::vector<std::int64_t>{0, 1, 2, 3, 2, 3, 3, 3, 2}));
+    EXPECT_EQ(curve.values[1], (std::vector<std::int64_t>{0, 1, 2, 3, 4, 3, 3, 3, 2}));
+    EXPECT_EQ(curve.values[2], (std::vector<std::int64_t>{0, 1, 2, 3, 2, 1, 1, 1, 2}));
+  }
+}
+
+TEST(CurveY, ScalesEachLineToTheCurveBox) {
+  const PanelLayoutType panel = PanelLayout(0, 1, 1);
+  EXPECT_DOUBLE_EQ(CurveY(panel, -50, -50, 150), panel.curveBottom - 3);
+  EXPECT_DOUBLE_EQ(CurveY(panel, 150, -50, 150), panel.curveTop + 3);
+  EXPECT_DOUBLE_EQ(CurveY(panel, 50, -50, 150), (panel.curveTop + panel.curveBottom) / 2);
+  EXPECT_DOUBLE_EQ(CurveY(panel, 7, 7, 7), (panel.curveTop + panel.curveBottom) / 2);
+}
+
+TEST(SpreadLabels, PushesMeetingLabelsApartAndKeepsThemInTheBox) {
+  struct Case {
+    const char* name;
+    std::array<double, 3> ends;
+    std::array<double, 3> labels;
+  };
+  const Case cases[] = {
+      {"apart", {120, 100, 140}, {120, 100, 140}},
+      {"meeting", {105, 100, 102}, {122, 100, 111}},
+      {"pushed below the box", {200, 198, 195}, {204, 193, 182}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SpreadLabels(c.ends, 200), c.labels);
+  }
+}
+
+TEST(ScoreColour, RunsAlongTheScaleBetweenItsStops) {
+  struct Case {
+    double fraction, shade;
+    const char* colour;
+  };
+  const Case cases[] = {
+      {0.0, 1.0, "#440154"}, {1.0, 1.0, "#fde725"},    {-3.0, 1.0, "#440154"},
+      {7.0, 1.0, "#fde725"}, {0.0625, 1.0, "#461566"}, {0.5, 1.0, "#26828e"},
+      {0.0, 0.6, "#290132"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fraction);
+    EXPECT_EQ(ScoreColour(c.fraction, c.shade), c.colour);
+  }
+}
+
+TEST(ScoreFraction, PlacesScoresOnTheRangeOfTheGenesDrawn) {
+  ScoreRangeType range;
+  for (const double zIndex : {0.5, -1.5, 2.5}) range = Widened(range, zIndex);
+  EXPECT_TRUE(range.any);
+  EXPECT_DOUBLE_EQ(range.lowest, -1.5);
+  EXPECT_DOUBLE_EQ(range.highest, 2.5);
+  EXPECT_DOUBLE_EQ(ScoreFraction(-1.5, range), 0.0);
+  EXPECT_DOUBLE_EQ(ScoreFraction(1.5, range), 0.75);
+  // One score for every gene: the middle of the scale.
+  EXPECT_DOUBLE_EQ(ScoreFraction(3.0, Widened({}, 3.0)), 0.5);
+}
+
+TEST(SvgText, WritesNumbersForReading) {
+  struct Case {
+    std::string text;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {Grouped(0), "0"},
+      {Grouped(999), "999"},
+      {Grouped(48'502), "48,502"},
+      {Grouped(1'234'567), "1,234,567"},
+      {SignedGrouped(-1'234),
+       "\xE2\x88\x92"
+       "1,234"},
+      {SignedGrouped(INT64_MIN),
+       "\xE2\x88\x92"
+       "9,223,372,036,854,775,808"},
+      {ScoreLabel(-0.5),
+       "\xE2\x88\x92"
+       "0.500"},
+      {ScoreLabel(1.25), "1.250"},
+      {Px(12.345), "12.3"},
+      {Px(-0.04), "0.0"},
+      {Px(-0.06), "-0.1"},
+      {TickLabel(0, 1'000'000), "0"},
+      {TickLabel(2'000'000, 1'000'000), "2 Mb"},
+      {TickLabel(45'000, 5'000), "45 kb"},
+      {TickLabel(1'500, 500), "1.5 kb"},
+      {TickLabel(20, 2), "20 bp"},
+      {LineAttributes(1, 2.25, 3, 4), " x1=\"1.0\" y1=\"2.3\" x2=\"3.0\" y2=\"4.0\""},
+      {BoxAttributes(84, 0, 1076, 11), " x=\"84.0\" y=\"0.0\" width=\"1076.0\" height=\"11.0\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(c.text, c.expected);
+  }
+}
+
+TEST(ShortenedText, CutsCharactersNotBytes) {
+  const std::string accents = "\xC3\xA9\xC3\xA9\xC3\xA9";  // three characters, six bytes
+  EXPECT_EQ(ShortenedText(accents, 3), accents);
+  EXPECT_EQ(ShortenedText(accents, 2), "\xC3\xA9\xC3\xA9\xE2\x80\xA6");
+  EXPECT_EQ(ShortenedText("abcdef", 4), "abcd\xE2\x80\xA6");
+  EXPECT_EQ(ShortenedText("", 4), "");
 }
 
 // A real genome read as a run reads it, with the reference genes of its annotation.

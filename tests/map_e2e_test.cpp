@@ -147,5 +147,49 @@ TEST(Map, OnePanelForEachRecordWithBasesAndAtMostAHundred) {
   }
 }
 
+// The figure after "GC " in the record panel's facts, "" when it has none.
+std::string PanelGc(const std::string& svg) {
+  const std::size_t facts = svg.find("<tspan class=\"facts\"", svg.find("<g class=\"record\""));
+  const std::size_t at = svg.find(" GC ", facts);
+  if (facts == std::string::npos || at == std::string::npos) return "";
+  return svg.substr(at + 4, svg.find('%', at) - at - 4);
+}
+
+// A run of n and other codes counts as stored bases, as the reading pass counts them: the
+// panel's GC is the console's and the summary's figure, not one over a, c, g and t alone.
+TEST(Map, GcCountsEveryStoredBaseAsTheReadingPassDoes) {
+  // 360 bases at half GC, then 200 n and 40 other codes: 180 of 600 stored bases, 30%.
+  const std::string bases = ReadGenomeBases(fs::path(TEST_DATA_DIR) / "one_gene.fna") +
+                            std::string(200, 'n') + std::string(40, 'r');
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* summary;  // the file that states the GC figure, "" for the console
+    const char* figure;   // as it is stated there
+  };
+  const Case cases[] = {
+      {"one genome",
+       {},
+       "",
+       "The GC content of the genome:                                    30%\n"},
+      {"each record",
+       {"--each-record", "--summary", "summary.tsv"},
+       "summary.tsv",
+       "\t600\t30.00\t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDirectory(std::string(".") + c.name);
+    WriteFile(dir / "gapped.fna", ">gapped\n" + bases + "\n");
+    std::vector<std::string> args = {"gapped.fna", "genes.gff3", "--map", "map.svg"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto run = RunHalvex(dir, args);
+    ASSERT_EQ(run.exitStatus, 0) << run.out;
+    const std::string stated = *c.summary == '\0' ? run.out : ReadFile(dir / c.summary);
+    EXPECT_NE(stated.find(c.figure), std::string::npos) << stated;
+    EXPECT_EQ(PanelGc(ReadFile(dir / "map.svg")), "30.0");
+  }
+}
+
 }  // namespace
 }  // namespace halvex

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <ostream>
 #include <span>
-#include <string>
 #include <string_view>
 
-#include "orf/candidate_table.h"
+#include "output/gene_rows.h"
 #include "sequence/records.h"
+#include "sequence/stored_bases.h"
 
 namespace halvex {
 
@@ -16,23 +16,18 @@ inline constexpr std::string_view genomeMapNoticeTitle = "The genome map is save
 // The map draws the panels of the first this many records with bases, and counts the rest.
 inline constexpr std::size_t maxMapPanels = 100;
 
-// Writes the genome map at path, a self-contained SVG of fixed width, then prints its notice.
-// genes are in output order (their numbers within each record count from 1 in that order);
-// genome is the Watson strand as the reading pass stored it, lower case, gaps as runs of 'n';
-// pieces are GenomePieces(records, genome): the stretches of a record outside every piece are
-// drawn as gaps. Each record that holds bases gets a panel, the first 100 of them; a note
-// counts the rest. Throws FatalError as ResultFileType does.
-void OutGenomeMap(std::span<const OrfType> genes, std::string_view genome,
+// Writes the genome map, a self-contained SVG of fixed width. rows are GeneRows of the genes
+// over these records, in output order; stored are the bases as the reading pass stored them
+// (lower case, gaps as runs of 'n'); pieces are GenomePieces(records, genome): the stretches of
+// a record outside every piece are drawn as gaps. Each record that holds bases gets a panel,
+// the first 100 of them; a note counts the rest.
+void WriteGenomeMap(std::ostream& out, std::span<const GeneRowType> rows,
+                    const StoredBasesType& stored, std::span<const RecordType> records,
+                    std::span<const PieceType> pieces);
+
+// The map as a result file at path, then its notice. Throws FatalError as ResultFileType does.
+void OutGenomeMap(std::span<const GeneRowType> rows, const StoredBasesType& stored,
                   std::span<const RecordType> records, std::span<const PieceType> pieces,
                   std::string_view path);
-
-// The distance between axis ticks for a record of length bases: the smallest 1, 2 or 5 times a
-// power of ten that gives at most 15 steps (so 6 to 15 for records of 15 bases or more).
-std::uint64_t TickStep(std::uint64_t length);
-
-// text as XML character data or attribute value: '&', '<', '>', '"' and '\'' as entities, tab
-// and newline as character references, other control bytes and bytes that are not well-formed
-// UTF-8 as U+FFFD, so any record name gives well-formed XML.
-std::string XmlText(std::string_view text);
 
 }  // namespace halvex

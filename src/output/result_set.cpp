@@ -134,13 +134,6 @@ void ResultSetType::WriteWhole(ResultType& result, const GenomeGenesType& genome
     return;
   }
   if (result.kind == KindType::summary) return;  // a table of records written one by one
-  if (result.kind == KindType::map) {
-    OutGenomeMap(genome.genes,
-                 StoredSlice(genome.strands.stored, 0,
-                             static_cast<std::uint32_t>(genome.strands.stored.strand.size())),
-                 genome.records, genome.pieces, result.path);
-    return;
-  }
   ResultFileType file(result.path);
   std::ostream& out = file.Stream();
   switch (result.kind) {
@@ -163,8 +156,10 @@ void ResultSetType::WriteWhole(ResultType& result, const GenomeGenesType& genome
     case KindType::proteinFasta:
       WriteProteinFastaRecords(out, rows, genome.strands.stored, options_.table);
       break;
-    case KindType::summary:
     case KindType::map:
+      WriteGenomeMap(out, rows, genome.strands.stored, genome.records, genome.pieces);
+      break;
+    case KindType::summary:
       break;
   }
   file.Close();
@@ -173,10 +168,7 @@ void ResultSetType::WriteWhole(ResultType& result, const GenomeGenesType& genome
 
 void ResultSetType::Open() {
   for (ResultType& result : results_) {
-    if (result.kind == KindType::map) {
-      map_ = std::make_unique<MapPanelsType>();
-      continue;
-    }
+    if (result.kind == KindType::map) map_ = std::make_unique<MapPanelsType>();
     result.file = std::make_unique<ResultFileType>(result.path);
     std::ostream& out = result.file->Stream();
     switch (result.kind) {
@@ -282,6 +274,11 @@ void ResultSetType::Close() {
 
 void ResultSetType::CloseResult(ResultType& result) {
   if (!result.file) return;
+  if (result.kind == KindType::map) {
+    const std::vector<GeneRowType> rows = GeneRows(map_->genes, map_->records);
+    WriteGenomeMap(result.file->Stream(), rows, {.strand = map_->genome}, map_->records,
+                   map_->pieces);
+  }
   if (result.regions) {
     std::ostream& out = result.file->Stream();
     out << "##gff-version 3\n";
@@ -293,15 +290,7 @@ void ResultSetType::CloseResult(ResultType& result) {
 }
 
 void ResultSetType::PrintNotices() const {
-  for (const ResultType& result : results_) {
-    if (result.kind != KindType::map) PrintSavedNotice(result.noticeTitle, result.path);
-  }
-  if (map_) {
-    for (const ResultType& result : results_) {
-      if (result.kind != KindType::map) continue;
-      OutGenomeMap(map_->genes, map_->genome, map_->records, map_->pieces, result.path);
-    }
-  }
+  for (const ResultType& result : results_) PrintSavedNotice(result.noticeTitle, result.path);
 }
 
 }  // namespace halvex
