@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "base/fatal.h"
+#include "sequence/bases.h"
 #include "sequence/genome_reader.h"
 #include "sequence/records.h"
 #include "sequence/strand.h"
@@ -729,6 +732,81 @@ TEST(ReadSeq, PlainFilesAreNotTakenForGzip) {
 
 TEST(ReadSeq, DashReadsStandardInputOnce) {
   EXPECT_EXIT(ReadStandardInput("acgt\n>two\ngx\n"), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(BaseCodeOf, EveryLetterInBothCasesAndOtherBytes) {
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    SCOPED_TRACE(letter);
+    const std::uint8_t expected = letter == 'a'   ? baseA
+                                  : letter == 'g' ? baseG
+                                  : letter == 'c' ? baseC
+                                  : letter == 't' ? baseT
+                                                  : baseOther;
+    EXPECT_EQ(BaseCodeOf(letter), expected);
+    EXPECT_EQ(BaseCodeOf(static_cast<char>(letter - 'a' + 'A')), expected);
+  }
+  for (const char other :
+       {'\0', '\n', ' ', '-', '*', '.', '0', '@', '[', '`', '{', '\x7f', '\x80', '\xe1', '\xff'}) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(other)));
+    EXPECT_EQ(BaseCodeOf(other), baseOther);
+  }
+}
+
+TEST(IsIupacCode, TheFifteenCodesInLowerCaseOnly) {
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    SCOPED_TRACE(letter);
+    const bool code = std::string_view("efijlopquxz").find(letter) == std::string_view::npos;
+    EXPECT_EQ(IsIupacCode(letter), code);
+    EXPECT_FALSE(IsIupacCode(static_cast<char>(letter - 'a' + 'A')));
+  }
+  EXPECT_FALSE(IsIupacCode('\0'));
+  EXPECT_FALSE(IsIupacCode('-'));
+}
+
+TEST(ZStepOf, StepsAddUpToTheCurve) {
+  // x = (a + g) - (c + t), y = (a + c) - (g + t), z = (a + t) - (g + c) of every prefix.
+  const std::string_view sequence = "aAcgtNg-T";
+  const std::int32_t curve[][3] = {
+      {1, 1, 1},   // a
+      {2, 2, 2},   // A
+      {1, 3, 1},   // c
+      {2, 2, 0},   // g
+      {1, 1, 1},   // t
+      {1, 1, 1},   // N does not move it
+      {2, 0, 0},   // g
+      {2, 0, 0},   // - does not move it
+      {1, -1, 1},  // T
+  };
+  static_assert(std::size(curve) == 9);
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t z = 0;
+  for (std::size_t i = 0; i < sequence.size(); ++i) {
+    SCOPED_TRACE(i);
+    const ZStepType step = ZStepOf(sequence[i]);
+    x += step.x;
+    y += step.y;
+    z += step.z;
+    EXPECT_EQ(x, curve[i][0]);
+    EXPECT_EQ(y, curve[i][1]);
+    EXPECT_EQ(z, curve[i][2]);
+  }
+}
+
+TEST(GcFractionOf, EveryStoredBaseCountsTheNToo) {
+  struct Case {
+    std::string_view stored;
+    double fraction;
+  };
+  const Case cases[] = {
+      {"", 0.0},      {"nnnn", 0.0},      {"acgn", 0.5},
+      {"ggcn", 0.75}, {"gcrynnnn", 0.25}, {"gggggggg", 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(GcFractionOf(c.stored), c.fraction);
+  }
+  EXPECT_EQ(GcFraction(1, 2, 8), 0.375);
 }
 
 }  // namespace

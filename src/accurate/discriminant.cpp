@@ -109,46 +109,61 @@ std::vector<double> SolveLinear(std::vector<double> matrix, std::size_t size,
   return rhs;
 }
 
-DiscriminantType TrainDiscriminant(std::string_view watson, std::string_view crick,
-                                   std::span<const StrandWindowType> genes) {
+namespace {
+
+// Every window's counts are kept: the scatter needs the class means first. Counts take less than
+// half the memory of the parameters, which are made again from them.
+struct TrainingWindowsType {
+  std::vector<CodonCountsType> counts;  // gene g's class c at g * classCount + c
+  std::vector<std::uint32_t> lengths;
+  std::array<WindowParametersType, classCount> means{};
+};
+
+// The counts of the genes' windows of every class, and each class's mean parameters, windows
+// weighing by their codons.
+TrainingWindowsType CountWindows(std::string_view watson, std::string_view crick,
+                                 std::span<const StrandWindowType> genes) {
   const auto genomeLength = static_cast<std::uint32_t>(watson.size());
   const std::size_t windowCount = classCount * genes.size();
-  // Every window's counts are kept: the scatter needs the class means first. Counts take less
-  // than half the memory of the parameters, which are made again from them.
-  std::vector<CodonCountsType> counts(windowCount);
-  std::vector<std::uint32_t> lengths(windowCount);
+  TrainingWindowsType windows{.counts = std::vector<CodonCountsType>(windowCount),
+                              .lengths = std::vector<std::uint32_t>(windowCount)};
   std::array<WindowParametersType, classCount> sums{};
   std::array<double, classCount> weightSums{};
   for (std::size_t g = 0; g < genes.size(); ++g) {
-    const std::array<StrandWindowType, classCount> windows = ClassWindows(genes[g], genomeLength);
+    const std::array<StrandWindowType, classCount> classWindows =
+        ClassWindows(genes[g], genomeLength);
     for (std::size_t c = 0; c < classCount; ++c) {
-      const StrandWindowType& window = windows[c];
+      const StrandWindowType& window = classWindows[c];
       const std::size_t index = g * classCount + c;
-      counts[index] = WindowCounts(window.strand == 0 ? watson : crick, window.s, window.e);
-      lengths[index] = window.e - window.s;
-      const WindowParametersType x = ParametersOf(counts[index], lengths[index]);
-      const double m = static_cast<double>(lengths[index]) / 3.0;
+      windows.counts[index] = WindowCounts(window.strand == 0 ? watson : crick, window.s, window.e);
+      windows.lengths[index] = window.e - window.s;
+      const WindowParametersType x = ParametersOf(windows.counts[index], windows.lengths[index]);
+      const double m = static_cast<double>(windows.lengths[index]) / 3.0;
       for (std::size_t i = 0; i < dim; ++i) sums[c][i] += m * x[i];
       weightSums[c] += m;
     }
   }
-  std::array<WindowParametersType, classCount> means{};
   for (std::size_t c = 0; c < classCount; ++c) {
-    for (std::size_t i = 0; i < dim; ++i) means[c][i] = sums[c][i] / weightSums[c];
+    for (std::size_t i = 0; i < dim; ++i) windows.means[c][i] = sums[c][i] / weightSums[c];
   }
+  return windows;
+}
 
-  // The upper triangle only: the scatter is symmetric.
+// The within-class scatter of the windows about their class means, each window weighing by its
+// codons, over the number of windows; dim x dim, row major.
+std::vector<double> PooledScatter(const TrainingWindowsType& windows, std::size_t geneCount) {
+  // The upper triangle only, mirrored at the end: the scatter is symmetric.
   std::vector<double> scatter(dim * dim, 0.0);
   std::array<WindowParametersType, scatterBlock> deviations;
   std::array<double, scatterBlock> blockWeights;
   for (std::size_t c = 0; c < classCount; ++c) {
-    for (std::size_t first = 0; first < genes.size(); first += scatterBlock) {
-      const std::size_t count = std::min(scatterBlock, genes.size() - first);
+    for (std::size_t first = 0; first < geneCount; first += scatterBlock) {
+      const std::size_t count = std::min(scatterBlock, geneCount - first);
       for (std::size_t b = 0; b < count; ++b) {
         const std::size_t index = (first + b) * classCount + c;
-        const WindowParametersType x = ParametersOf(counts[index], lengths[index]);
-        for (std::size_t i = 0; i < dim; ++i) deviations[b][i] = x[i] - means[c][i];
-        blockWeights[b] = static_cast<double>(lengths[index]) / 3.0;
+        const WindowParametersType x = ParametersOf(windows.counts[index], windows.lengths[index]);
+        for (std::size_t i = 0; i < dim; ++i) deviations[b][i] = x[i] - windows.means[c][i];
+        blockWeights[b] = static_cast<double>(windows.lengths[index]) / 3.0;
       }
       if (count == scatterBlock) {
         AddOuterProducts<scatterBlock>(scatter, deviations, blockWeights);
@@ -160,16 +175,20 @@ DiscriminantType TrainDiscriminant(std::string_view watson, std::string_view cri
       }
     }
   }
-  std::vector<CodonCountsType>().swap(counts);
-  const double total = static_cast<double>(windowCount);
+  const double total = static_cast<double>(windows.lengths.size());
   for (std::size_t i = 0; i < dim; ++i) {
     for (std::size_t j = i; j < dim; ++j) {
       scatter[i * dim + j] /= total;
       scatter[j * dim + i] = scatter[i * dim + j];
     }
   }
-  ShrinkScatter(scatter, dim);
+  return scatter;
+}
 
+// Frame k's weights solve scatter · w_k = mean_0 - mean_k+1, and its threshold is half of
+// w_k · (mean_0 + mean_k+1).
+DiscriminantType DiscriminantOf(std::vector<double> scatter,
+                                const std::array<WindowParametersType, classCount>& means) {
   std::vector<double> differences(shadowClassCount * dim);
   for (std::size_t k = 0; k < shadowClassCount; ++k) {
     for (std::size_t i = 0; i < dim; ++i) {
@@ -190,6 +209,17 @@ DiscriminantType TrainDiscriminant(std::string_view watson, std::string_view cri
     discriminant.c[k] = dot / 2.0;
   }
   return discriminant;
+}
+
+}  // namespace
+
+DiscriminantType TrainDiscriminant(std::string_view watson, std::string_view crick,
+                                   std::span<const StrandWindowType> genes) {
+  TrainingWindowsType windows = CountWindows(watson, crick, genes);
+  std::vector<double> scatter = PooledScatter(windows, genes.size());
+  std::vector<CodonCountsType>().swap(windows.counts);
+  ShrinkScatter(scatter, dim);
+  return DiscriminantOf(std::move(scatter), windows.means);
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "sequence/bases.h"
+
 namespace halvex {
 
 inline constexpr std::size_t windowParameterCount = 93;
@@ -17,16 +19,17 @@ struct StrandWindowType {
   std::uint32_t e = 0;
 };
 
-// Base codes of the bytes of a normalised strand, case ignored: a 0, g 1, c 2, t 3. Such a
-// strand holds no other byte; one would read as c, the normalisation's most common result.
+// The base codes of bytes of a normalised strand, a 0, g 1, c 2, t 3 in either case. Such a
+// strand holds no other byte; one would read as c, the normalisation's most common result, so
+// that every code indexes a row of four.
 inline constexpr std::array<std::uint8_t, 256> baseCodes = [] {
-  std::array<std::uint8_t, 256> codes{};
-  codes.fill(2);
-  codes['a'] = codes['A'] = 0;
-  codes['g'] = codes['G'] = 1;
-  codes['t'] = codes['T'] = 3;
+  std::array<std::uint8_t, 256> codes = baseCodeOfByte;
+  for (std::uint8_t& code : codes) {
+    if (code == baseOther) code = baseC;
+  }
   return codes;
 }();
+static_assert(baseCodes['T'] == baseT && baseCodes['n'] == baseC && baseCodes['\0'] == baseC);
 
 inline std::uint8_t BaseCode(char base) { return baseCodes[static_cast<unsigned char>(base)]; }
 

@@ -1,33 +1,22 @@
 #include "output/protein.h"
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "output/result_file.h"
+#include "sequence/bases.h"
 
 namespace halvex {
 
 namespace {
 
-// t, c, a, g as 0 to 3; -1 for any other letter.
+// t, c, a, g as 0 to 3, the order of the codon tables; -1 for any other byte.
 int BaseValue(char base) {
-  switch (base) {
-    case 't':
-    case 'T':
-      return 0;
-    case 'c':
-    case 'C':
-      return 1;
-    case 'a':
-    case 'A':
-      return 2;
-    case 'g':
-    case 'G':
-      return 3;
-    default:
-      return -1;
-  }
+  constexpr int tableOrder[] = {2, 3, 1, 0, -1};  // by BaseCodeOf: a, g, c, t, other
+  static_assert(std::size(tableOrder) == baseOther + 1);
+  return tableOrder[BaseCodeOf(base)];
 }
 
 }  // namespace

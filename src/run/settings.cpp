@@ -103,6 +103,88 @@ bool LongOption(std::string_view argument, int& index, int argc, char* argv[], b
   return false;
 }
 
+// Sets a flag: -s, -r, -p, -n, -m, and -q with the extensions; false when the argument is none
+// of them.
+bool ShortFlag(const char* argument, bool extensions, bool errorMark) {
+  const char option = argument[1];
+  switch (option) {
+    case 's':
+    case 'r':
+    case 'p':
+    case 'n':
+    case 'm':
+      break;
+    case 'q':
+      if (extensions) break;
+      return false;
+    default:
+      return false;
+  }
+  // A flag after a rejected value is not taken: the run ends here.
+  if (errorMark) Unrecognised(argument);
+  if (option == 's') settings.singleStrand = 'Y';
+  if (option == 'r') settings.relocateStart = 'Y';
+  if (option == 'p') settings.outAaSequence = 'Y';
+  if (option == 'n') settings.outNaSequence = 'Y';
+  if (option == 'm') {
+    settings.mycoplasmaSign = 'Y';
+    settings.stopType = 2;
+  }
+  if (option == 'q') settings.quiet = true;
+  return true;
+}
+
+// The options that take a value: -l, -e, -i and -t.
+bool IsValueOption(char option) {
+  return option == 'l' || option == 'e' || option == 'i' || option == 't';
+}
+
+// The value of a value option: the rest of its argument, or else the next argument, taken
+// whatever it holds, a leading '-' too. nullptr when there is none, its message printed.
+const char* ShortOptionValue(const char* argument, int& index, int argc, char* argv[]) {
+  if (argument[2] != '\0') return argument + 2;
+  if (index + 1 < argc) return argv[++index];
+  const char option = argument[1];
+  const char* missing = option == 'l'   ? "ERROR: Bad minimum long orf length "
+                        : option == 'e' ? "ERROR: maximum squared Euclid distance "
+                        : option == 'i' ? "ERROR: Bad start codon type "
+                                        : "ERROR: Error seed sequence file ";
+  PrintLine(missing, argument);
+  return nullptr;
+}
+
+// Takes the value of a value option into settings, or prints the note on a value out of range;
+// true when it was rejected. The seed file's path is taken as it stands.
+bool ValueRejected(char option, const char* value) {
+  if (option == 'l') {
+    const std::uint32_t length = ReadUnsigned(value);
+    if (length < 30 || length > 10000) {
+      PrintLine("Note:  Please define the minimum orf length between 30 and 10000 bp.");
+      return true;
+    }
+    settings.geneMinLen = length;
+  } else if (option == 'i') {
+    const std::uint32_t type = ReadUnsigned(value);
+    if (type < 1 || type > 3) {
+      PrintLine("Note:  Please select the start type as 1, 2, or 3.");
+      return true;
+    }
+    settings.startType = static_cast<std::int32_t>(type);
+  } else if (option == 'e') {
+    const double distance = std::strtod(value, nullptr);
+    // Written so that a NaN fails too.
+    if (!(distance >= 3.0 && distance <= 10.0)) {
+      PrintLine("Note: Please define the maximum squared Euclid distance in [3.0 : 10.0].");
+      return true;
+    }
+    settings.maximumED = distance;
+  } else {
+    settings.seedYesNot = 'Y';
+    settings.seedFile = value;
+  }
+  return false;
+}
+
 }  // namespace
 
 int check_options(int argc, char* argv[], bool extensions) {
@@ -115,83 +197,14 @@ int check_options(int argc, char* argv[], bool extensions) {
     if (extensions && argument[1] == '-') {
       if (!LongOption(argument, index, argc, argv, errorMark)) Unrecognised(argument);
       errorMark = false;
-      continue;
-    }
-    const char option = argument[1];
-    if (extensions && option == 'q') {
-      if (errorMark) Unrecognised(argument);
-      settings.quiet = true;
+    } else if (ShortFlag(argument, extensions, errorMark)) {
       errorMark = false;
-      continue;
-    }
-    switch (option) {
-      case 's':
-      case 'r':
-      case 'p':
-      case 'n':
-      case 'm':
-        // A flag after a rejected value is not taken: the run ends here.
-        if (errorMark) Unrecognised(argument);
-        if (option == 's') settings.singleStrand = 'Y';
-        if (option == 'r') settings.relocateStart = 'Y';
-        if (option == 'p') settings.outAaSequence = 'Y';
-        if (option == 'n') settings.outNaSequence = 'Y';
-        if (option == 'm') {
-          settings.mycoplasmaSign = 'Y';
-          settings.stopType = 2;
-        }
-        errorMark = false;
-        break;
-      case 'l':
-      case 'e':
-      case 'i':
-      case 't': {
-        const char* value = argument + 2;
-        if (*value == '\0') {
-          if (index + 1 >= argc) {
-            const char* missing = option == 'l'   ? "ERROR: Bad minimum long orf length "
-                                  : option == 'e' ? "ERROR: maximum squared Euclid distance "
-                                  : option == 'i' ? "ERROR: Bad start codon type "
-                                                  : "ERROR: Error seed sequence file ";
-            PrintLine(missing, argument);
-            return -1;
-          }
-          value = argv[++index];  // taken whatever it holds, a leading '-' too
-        }
-        if (option == 'l') {
-          const std::uint32_t length = ReadUnsigned(value);
-          errorMark = length < 30 || length > 10000;
-          if (errorMark) {
-            PrintLine("Note:  Please define the minimum orf length between 30 and 10000 bp.");
-          } else {
-            settings.geneMinLen = length;
-          }
-        } else if (option == 'i') {
-          const std::uint32_t type = ReadUnsigned(value);
-          errorMark = type < 1 || type > 3;
-          if (errorMark) {
-            PrintLine("Note:  Please select the start type as 1, 2, or 3.");
-          } else {
-            settings.startType = static_cast<std::int32_t>(type);
-          }
-        } else if (option == 'e') {
-          const double distance = std::strtod(value, nullptr);
-          // Written so that a NaN fails too.
-          errorMark = !(distance >= 3.0 && distance <= 10.0);
-          if (errorMark) {
-            PrintLine("Note: Please define the maximum squared Euclid distance in [3.0 : 10.0].");
-          } else {
-            settings.maximumED = distance;
-          }
-        } else {
-          settings.seedYesNot = 'Y';
-          settings.seedFile = value;
-          errorMark = false;
-        }
-        break;
-      }
-      default:
-        Unrecognised(argument);
+    } else if (IsValueOption(argument[1])) {
+      const char* value = ShortOptionValue(argument, index, argc, argv);
+      if (value == nullptr) return -1;
+      errorMark = ValueRejected(argument[1], value);
+    } else {
+      Unrecognised(argument);
     }
   }
   return errorMark ? -1 : 0;

@@ -4,48 +4,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sequence/bases.h"
 #include "sequence/strand.h"
 
 namespace halvex {
 
 namespace {
 
-constexpr std::uint8_t notCounted = 4;
-
-// Codes in the order of the output blocks, a 0, g 1, c 2, t 3. The composition code takes the
-// byte itself (lower-cased, anything else not counted); the pair code takes the byte through
-// Filter, which maps every byte to a base.
-struct BaseCodesType {
-  std::array<std::uint8_t, 256> composition{};
-  std::array<std::uint8_t, 256> pair{};
-};
-
-std::uint8_t CodeOf(char base) {
-  switch (base) {
-    case 'a':
-    case 'A':
-      return 0;
-    case 'g':
-    case 'G':
-      return 1;
-    case 'c':
-    case 'C':
-      return 2;
-    case 't':
-    case 'T':
-      return 3;
-    default:
-      return notCounted;
-  }
-}
-
-const BaseCodesType& BaseCodes() {
-  static const BaseCodesType codes = [] {
-    BaseCodesType table;
-    for (int byte = 0; byte < 256; ++byte) {
-      const char base = static_cast<char>(byte);
-      table.composition[static_cast<std::size_t>(byte)] = CodeOf(base);
-      table.pair[static_cast<std::size_t>(byte)] = CodeOf(Filter(base));
+// The pairs take each byte through Filter, which maps every byte to a base; the composition
+// counts a, g, c and t alone.
+const std::array<std::uint8_t, 256>& PairCodes() {
+  static const std::array<std::uint8_t, 256> codes = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+      table[byte] = BaseCodeOf(Filter(static_cast<char>(static_cast<unsigned char>(byte))));
     }
     return table;
   }();
@@ -55,16 +27,14 @@ const BaseCodesType& BaseCodes() {
 }  // namespace
 
 void XyzValue(std::string_view sequence, std::span<double, zCurveSize> values) {
-  const BaseCodesType& codes = BaseCodes();
+  const std::array<std::uint8_t, 256>& pairCodes = PairCodes();
   const std::size_t len = sequence.size();
   // Integer counts, so one pass over the codons gives what five strided passes give.
-  std::uint32_t composition[3][5] = {};
+  std::uint32_t composition[3][baseOther + 1] = {};
   std::uint32_t pairs[2][4][4] = {};
-  const auto code = [&](std::size_t i) {
-    return codes.composition[static_cast<unsigned char>(sequence[i])];
-  };
+  const auto code = [&](std::size_t i) { return BaseCodeOf(sequence[i]); };
   const auto pairCode = [&](std::size_t i) {
-    return codes.pair[static_cast<unsigned char>(sequence[i])];
+    return pairCodes[static_cast<unsigned char>(sequence[i])];
   };
   std::size_t i = 0;
   for (; i + 3 <= len; i += 3) {
@@ -86,10 +56,10 @@ void XyzValue(std::string_view sequence, std::span<double, zCurveSize> values) {
   // IUPAC codes and n count in e only.
   const double e = static_cast<double>(len) / 3.0;
   for (std::size_t offset = 0; offset < 3; ++offset) {
-    const double a = static_cast<double>(composition[offset][0]);
-    const double g = static_cast<double>(composition[offset][1]);
-    const double c = static_cast<double>(composition[offset][2]);
-    const double t = static_cast<double>(composition[offset][3]);
+    const double a = static_cast<double>(composition[offset][baseA]);
+    const double g = static_cast<double>(composition[offset][baseG]);
+    const double c = static_cast<double>(composition[offset][baseC]);
+    const double t = static_cast<double>(composition[offset][baseT]);
     values[3 * offset] = 2 * (g / e + a / e) - 1;
     values[3 * offset + 1] = 2 * (c / e + a / e) - 1;
     values[3 * offset + 2] = 2 * (t / e + a / e) - 1;

@@ -25,6 +25,16 @@ inline constexpr std::uint8_t BaseCodeOf(char base) {
   return baseCodeOfByte[static_cast<unsigned char>(base)];
 }
 
+// The 15 IUPAC-IUB nucleotide codes in lower case: the four bases, then the eleven ambiguity
+// codes, n among them. The reader stores any other letter as n, and reports it.
+inline constexpr std::string_view iupacCodes = "acgtbdhkmnrsvwy";
+static_assert(iupacCodes.size() == 15);
+
+// Whether letter is one of iupacCodes; an upper-case letter is not.
+inline constexpr bool IsIupacCode(char letter) {
+  return iupacCodes.find(letter) != std::string_view::npos;
+}
+
 // One base's step along the Z curve: x purine against pyrimidine ((a+g) - (c+t)), y amino
 // against keto ((a+c) - (g+t)), z weak against strong hydrogen bonds ((a+t) - (g+c)). An
 // uncounted byte does not move it.

@@ -12,6 +12,7 @@
 
 #include "base/console.h"
 #include "base/fatal.h"
+#include "sequence/bases.h"
 #include "sequence/file_text.h"
 
 namespace halvex {
@@ -30,10 +31,6 @@ enum ByteClass : std::uint8_t {
   kNonStandard,  // a letter that is no IUPAC-IUB code: stored as 'n' and reported
 };
 
-constexpr std::string_view iupacCodes = "acgtbdhkmnrsvwy";
-constexpr std::string_view nonStandardLetters = "efijlopquxz";
-static_assert(iupacCodes.size() == 15 && nonStandardLetters.size() == 11);
-
 constexpr std::uint64_t largestGenome = 9999998;
 
 constexpr unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
@@ -44,14 +41,13 @@ constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
   for (const char white : std::string_view(" \t\r\v\f")) classes[Byte(white)] = kWhite;
   classes[Byte('\n')] = kLineFeed;
   classes[Byte('>')] = kGreater;
-  for (const char code : iupacCodes) {
-    const std::uint8_t kind = code == 'g' ? kBaseG : code == 'c' ? kBaseC : kBase;
-    classes[Byte(code)] = kind;
-    classes[Byte(UpperCase(code))] = kind;
-  }
-  for (const char letter : nonStandardLetters) {
-    classes[Byte(letter)] = kNonStandard;
-    classes[Byte(UpperCase(letter))] = kNonStandard;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    const std::uint8_t kind = !IsIupacCode(letter) ? kNonStandard
+                              : letter == 'g'      ? kBaseG
+                              : letter == 'c'      ? kBaseC
+                                                   : kBase;
+    classes[Byte(letter)] = kind;
+    classes[Byte(UpperCase(letter))] = kind;
   }
   return classes;
 }
@@ -59,9 +55,8 @@ constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
 // The byte the reading pass stores for a letter.
 constexpr std::array<char, 256> MakeStoredLetters() {
   std::array<char, 256> stored{};
-  for (const char code : iupacCodes) stored[Byte(code)] = stored[Byte(UpperCase(code))] = code;
-  for (const char letter : nonStandardLetters) {
-    stored[Byte(letter)] = stored[Byte(UpperCase(letter))] = 'n';
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    stored[Byte(letter)] = stored[Byte(UpperCase(letter))] = IsIupacCode(letter) ? letter : 'n';
   }
   return stored;
 }

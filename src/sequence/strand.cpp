@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
+
+#include "sequence/bases.h"
 
 namespace halvex {
 
@@ -12,20 +15,20 @@ constexpr char LowerCase(char letter) {
 }
 
 constexpr char FilterOf(char base) {
+  if (BaseCodeOf(base) != baseOther) return base;
   const char x = LowerCase(base);
-  if (x < 'a' || x > 'w') return 'c';
-  if (x == 'a' || x == 'c' || x == 'g' || x == 't') return base;
   if (x == 'd' || x == 'w') return 'a';
   if (x == 'k' || x == 'r') return 'g';
   return 'c';
 }
 
+// The complement of each IUPAC code, in the order of iupacCodes.
+constexpr std::string_view iupacComplements = "tgcavhdmknysbwr";
+static_assert(iupacComplements.size() == iupacCodes.size());
+
 constexpr char ComplementOf(char base) {
-  constexpr char complements[] = "tvghnncdnnmnknnnnysanbwnr";
-  static_assert(sizeof complements == 25 + 1);
-  const char x = LowerCase(base);
-  if (x < 'a' || x > 'y') return 'n';
-  return complements[x - 'a'];
+  const std::size_t code = iupacCodes.find(LowerCase(base));
+  return code == std::string_view::npos ? 'n' : iupacComplements[code];
 }
 
 // Whole strands go through these, one lookup a byte.

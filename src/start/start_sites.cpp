@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "sequence/bases.h"
+
 namespace halvex {
 
 namespace {
@@ -25,50 +27,31 @@ bool IsOneOf(std::string_view codon, std::span<const std::string_view> codons) {
 
 void CumulativeCurve(std::string_view sequence, std::uint32_t from, std::uint32_t to,
                      std::span<std::int32_t> values, char component, int phase) {
+  // Any other component writes nothing.
+  std::int8_t ZStepType::*axis = nullptr;
+  switch (component) {
+    case 'x':
+    case 'X':
+      axis = &ZStepType::x;
+      break;
+    case 'y':
+    case 'Y':
+      axis = &ZStepType::y;
+      break;
+    case 'z':
+    case 'Z':
+      axis = &ZStepType::z;
+      break;
+    default:
+      return;
+  }
   if (to < from) return;
   const std::uint32_t step = phase == 0 ? 1 : 3;
   const std::uint32_t first = phase == 0 ? from : from + static_cast<std::uint32_t>(phase) - 1;
-  std::int32_t a = 0;
-  std::int32_t c = 0;
-  std::int32_t g = 0;
-  std::int32_t t = 0;
+  std::int32_t value = 0;
   for (std::uint32_t k = 0; k * step <= to - from; ++k) {
-    switch (sequence[first + k * step]) {
-      case 'a':
-      case 'A':
-        ++a;
-        break;
-      case 'c':
-      case 'C':
-        ++c;
-        break;
-      case 'g':
-      case 'G':
-        ++g;
-        break;
-      case 't':
-      case 'T':
-        ++t;
-        break;
-      default:
-        break;
-    }
-    switch (component) {
-      case 'x':
-      case 'X':
-        values[k] = (a + g) - (c + t);
-        break;
-      case 'y':
-      case 'Y':
-        values[k] = (a + c) - (g + t);
-        break;
-      case 'z':
-      case 'Z':
-        values[k] = (a + t) - (g + c);
-        break;
-      default:
-        break;
-    }
+    value += ZStepOf(sequence[first + k * step]).*axis;
+    values[k] = value;
   }
 }
 
