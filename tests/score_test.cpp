@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "orf/candidate_table.h"
 #include "base/fatal.h"
+#include "orf/candidate_table.h"
 #include "score/z_curve.h"
 #include "score/z_index.h"
 #include "test_support.h"

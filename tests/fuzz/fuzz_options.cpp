@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "base/fatal.h"
+#include "fuzz_support.h"
 #include "run/settings.h"
 
 namespace halvex {

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fatal.h"
 #include "fuzz_support.h"
 #include "output/gene_position.h"
 #include "run/driver.h"
-#include "base/fatal.h"
 #include "run/settings.h"
 #include "sequence/genome_reader.h"
 #include "sequence/records.h"

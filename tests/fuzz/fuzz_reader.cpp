@@ -20,8 +20,8 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
-#include "fuzz_support.h"
 #include "base/fatal.h"
+#include "fuzz_support.h"
 #include "sequence/genome_reader.h"
 #include "sequence/records.h"
 #include "sequence/strand.h"
