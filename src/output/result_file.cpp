@@ -184,13 +184,6 @@ void WriteTitle(const ResultSinkType& sink, std::string_view title) {
   WriteResultLine(sink, "");
 }
 
-GenePlaceType PlaceInRecord(const OrfType& gene, std::span<const RecordType> records) {
-  const RecordType& record = RecordOf(records, gene.start);
-  return {.record = &record,
-          .start = gene.start - record.firstBase,
-          .end = gene.end - record.firstBase};
-}
-
 std::string GeneLocation(const GeneRowType& row, bool nameRecord) {
   const std::string location = nameRecord ? row.record->identifier + ":" : "";
   return location + std::to_string(row.start) + ".." + std::to_string(row.end);

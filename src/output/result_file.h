@@ -69,15 +69,6 @@ void WriteResultLine(const ResultSinkType& sink, std::string_view line);
 // The lines that open a sequence file: an empty line, the dashes, the title, an empty line.
 void WriteTitle(const ResultSinkType& sink, std::string_view title);
 
-// A gene as its record sees it: the record, and the 1-based positions within it.
-struct GenePlaceType {
-  const RecordType* record = nullptr;
-  std::uint32_t start = 0;
-  std::uint32_t end = 0;
-};
-
-GenePlaceType PlaceInRecord(const OrfType& gene, std::span<const RecordType> records);
-
 // The gene's place in a record header: "start..end" within its record, and with nameRecord
 // (a genome of several records) "identifier:start..end".
 std::string GeneLocation(const GeneRowType& row, bool nameRecord);
