@@ -7,14 +7,21 @@
 
 namespace halvex {
 
+std::string GeneRecordAfterNumber(const GeneRowType& row, const StoredBasesType& stored,
+                                  bool nameRecord) {
+  std::string text(1, ':');
+  text += GeneLocation(row, nameRecord);
+  text += ", " + std::to_string(GeneLength(row.gene)) + " bp\n";
+  text += WrappedText(GeneBasesAsRead(row.gene, stored));
+  return text;
+}
+
 void WriteGeneRecords(const ResultSinkType& sink, std::span<const GeneRowType> rows,
                       const StoredBasesType& stored, std::uint32_t firstNumber, bool nameRecord) {
   std::uint32_t number = firstNumber;
   for (const GeneRowType& row : rows) {
-    WriteResultLine(sink, ">Potential gene " + std::to_string(number++) + ":" +
-                              GeneLocation(row, nameRecord) + ", " +
-                              std::to_string(GeneLength(row.gene)) + " bp");
-    WriteWrapped(sink, GeneBasesAsRead(row.gene, stored));
+    WriteResultText(sink, ">Potential gene " + std::to_string(number++) +
+                              GeneRecordAfterNumber(row, stored, nameRecord));
   }
 }
 

@@ -22,6 +22,11 @@ inline constexpr std::string_view geneFileNoticeTitle =
 // Crick otherwise), whose length is L.
 const char* getGeneSequence(const OrfType& gene, const char* strand, std::uint32_t L);
 
+// A gene's record in the file after ">Potential gene " and its number (which counts the genes
+// of the whole file): its place, length and bases, lines ended.
+std::string GeneRecordAfterNumber(const GeneRowType& row, const StoredBasesType& stored,
+                                  bool nameRecord);
+
 // The records of genes numbered from firstNumber, after the file's title block; nameRecord
 // names each gene's record in its header (a genome of several records).
 void WriteGeneRecords(const ResultSinkType& sink, std::span<const GeneRowType> rows,

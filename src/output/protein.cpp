@@ -26,18 +26,25 @@ void WriteProteinRecords(const ResultSinkType& sink, std::span<const GeneRowType
                          std::uint32_t firstNumber, bool nameRecord) {
   std::uint32_t number = firstNumber;
   for (const GeneRowType& row : rows) {
-    const std::uint32_t length = GeneLength(row.gene);
-    WriteResultLine(sink, ">Potential protein " + std::to_string(number++) + ":" +
-                              GeneLocation(row, nameRecord) + ", " +
-                              std::to_string(length / 3 - 1) + " aa");
-    const std::string bases = GeneBasesAsRead(row.gene, stored);
-    // The stop codon, the gene's last, is left out.
-    std::string protein;
-    for (std::uint32_t offset = 0; offset + 4 < length; offset += 3) {
-      protein += Translate(bases.data() + offset, table);
-    }
-    WriteWrapped(sink, protein);
+    WriteResultText(sink, ">Potential protein " + std::to_string(number++) +
+                              ProteinRecordAfterNumber(row, stored, table, nameRecord));
   }
+}
+
+std::string ProteinRecordAfterNumber(const GeneRowType& row, const StoredBasesType& stored,
+                                     std::string_view table, bool nameRecord) {
+  const std::uint32_t length = GeneLength(row.gene);
+  const std::string bases = GeneBasesAsRead(row.gene, stored);
+  // The stop codon, the gene's last, is left out.
+  std::string protein;
+  for (std::uint32_t offset = 0; offset + 4 < length; offset += 3) {
+    protein += Translate(bases.data() + offset, table);
+  }
+  std::string text(1, ':');
+  text += GeneLocation(row, nameRecord);
+  text += ", " + std::to_string(length / 3 - 1) + " aa\n";
+  text += WrappedText(protein);
+  return text;
 }
 
 std::string_view ProteinFileTitle(FlavourType flavour) {

@@ -39,6 +39,11 @@ constexpr std::string_view GeneticCode(bool mycoplasma) {
 // in either case).
 char Translate(const char* codon, std::string_view table);
 
+// A protein's record in the file after ">Potential protein " and its number (which counts the
+// genes of the whole file): its place, length and residues, lines ended.
+std::string ProteinRecordAfterNumber(const GeneRowType& row, const StoredBasesType& stored,
+                                     std::string_view table, bool nameRecord);
+
 // The records of proteins numbered from firstNumber, after the file's title block; nameRecord
 // names each gene's record in its header (a genome of several records).
 void WriteProteinRecords(const ResultSinkType& sink, std::span<const GeneRowType> rows,

@@ -189,11 +189,27 @@ std::string GeneLocation(const GeneRowType& row, bool nameRecord) {
   return location + std::to_string(row.start) + ".." + std::to_string(row.end);
 }
 
-void WriteWrapped(const ResultSinkType& sink, std::string_view text) {
+std::string WrappedText(std::string_view text) {
+  std::string wrapped;
+  wrapped.reserve(text.size() + text.size() / lineWidth + 2);
   for (std::size_t from = 0; from < text.size(); from += lineWidth) {
-    WriteResultLine(sink, text.substr(from, lineWidth));
+    wrapped += text.substr(from, lineWidth);
+    wrapped += '\n';
   }
-  if (text.size() % lineWidth == 0) WriteResultLine(sink, "");
+  if (text.size() % lineWidth == 0) wrapped += '\n';
+  return wrapped;
+}
+
+void WriteResultText(const ResultSinkType& sink, std::string_view text) {
+  if (sink.file != nullptr) {
+    *sink.file << text;
+    return;
+  }
+  while (!text.empty()) {
+    const std::size_t lineEnd = text.find('\n');
+    PrintLine(text.substr(0, lineEnd));
+    text.remove_prefix(lineEnd == std::string_view::npos ? text.size() : lineEnd + 1);
+  }
 }
 
 }  // namespace halvex

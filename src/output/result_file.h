@@ -75,6 +75,9 @@ std::string GeneLocation(const GeneRowType& row, bool nameRecord);
 
 // text 70 characters a line; the line end after the last character is always written, so a
 // text of a multiple of 70 characters (or none) is followed by an empty line.
-void WriteWrapped(const ResultSinkType& sink, std::string_view text);
+std::string WrappedText(std::string_view text);
+
+// Lines that end in '\n', as one text to a file or line by line on the console.
+void WriteResultText(const ResultSinkType& sink, std::string_view text);
 
 }  // namespace halvex

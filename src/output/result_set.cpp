@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iomanip>
 #include <new>
+#include <sstream>
 #include <utility>
 
 #include "base/fatal.h"
@@ -198,74 +199,116 @@ void ResultSetType::Open() {
   }
 }
 
-void ResultSetType::AddRecord(const GenomeGenesType& record, const RecordSummaryType& summary,
-                              bool severalRecords) {
+RecordPartsType ResultSetType::MakeParts(const GenomeGenesType& record,
+                                         const RecordSummaryType& summary,
+                                         bool severalRecords) const {
   const std::vector<GeneRowType> rows = GeneRows(record.genes, record.records, record.strands);
-  for (ResultType& result : results_) AddToResult(result, record, rows, summary, severalRecords);
-  genesWritten_ += record.genes.size();
-  if (!record.genes.empty()) ++recordsWithGenes_;
+  RecordPartsType parts;
+  parts.genes = record.genes.size();
+  parts.record = record.records.front();
+  for (const ResultType& result : results_) {
+    parts.texts.push_back(PartOf(result, record, rows, summary, severalRecords, parts));
+  }
+  return parts;
 }
 
-void ResultSetType::AddToResult(ResultType& result, const GenomeGenesType& record,
-                                std::span<const GeneRowType> rows, const RecordSummaryType& summary,
-                                bool severalRecords) {
+std::string ResultSetType::PartOf(const ResultType& result, const GenomeGenesType& record,
+                                  std::span<const GeneRowType> rows,
+                                  const RecordSummaryType& summary, bool severalRecords,
+                                  RecordPartsType& parts) const {
   const StoredBasesType& stored = record.strands.stored;
-  const auto firstNumber = static_cast<std::uint32_t>(genesWritten_ + 1);
+  std::ostringstream out;
   switch (result.kind) {
     case KindType::gff:
-      if (result.regions) {
+      if (options_.ids) {
         for (const RecordType& one : record.records) {
-          if (one.length > 0) result.regions->Stream() << SequenceRegionLine(one);
+          if (one.length > 0) parts.regions += SequenceRegionLine(one);
         }
-        WriteGffFeatures(result.features->Stream(), rows, options_.ids);
-      } else {
-        WriteGffFeatures(result.file->Stream(), rows, options_.ids);
       }
+      WriteGffFeatures(out, rows, options_.ids);
       break;
     case KindType::geneText:
-      WriteGeneRecords({.file = &result.file->Stream()}, rows, stored, firstNumber, severalRecords);
+      for (const GeneRowType& row : rows) {
+        parts.geneRecords.push_back(GeneRecordAfterNumber(row, stored, severalRecords));
+      }
       break;
     case KindType::proteinText:
-      WriteProteinRecords({.file = &result.file->Stream()}, rows, stored, options_.table,
-                          firstNumber, severalRecords);
+      for (const GeneRowType& row : rows) {
+        parts.proteinRecords.push_back(
+            ProteinRecordAfterNumber(row, stored, options_.table, severalRecords));
+      }
       break;
     case KindType::geneFasta:
-      WriteGeneFastaRecords(result.file->Stream(), rows, stored);
+      WriteGeneFastaRecords(out, rows, stored);
       break;
     case KindType::proteinFasta:
-      WriteProteinFastaRecords(result.file->Stream(), rows, stored, options_.table);
+      WriteProteinFastaRecords(out, rows, stored, options_.table);
       break;
-    case KindType::summary: {
-      std::ostream& out = result.file->Stream();
+    case KindType::summary:
       for (const RecordType& one : record.records) {
         out << EscapeSeqId(one.identifier) << '\t' << one.length << '\t';
-        if (summary.gcFraction)
+        if (summary.gcFraction) {
           out << std::fixed << std::setprecision(2) << 100 * *summary.gcFraction;
+        }
         out << '\t';
         if (summary.orfs) out << *summary.orfs;
         out << '\t' << record.genes.size() << '\t' << summary.note << '\n';
       }
       break;
-    }
-    case KindType::map: {
-      const RecordType& one = record.records.front();
-      const auto offset = static_cast<std::uint32_t>(map_->genome.size());
-      map_->records.push_back(
-          {.identifier = one.identifier, .firstBase = offset, .length = one.length});
-      if (one.length == 0 || map_->drawn == maxMapPanels) break;
-      ++map_->drawn;
-      map_->genome += StoredSlice(stored, 0, one.length);
-      for (const PieceType& piece : record.pieces) {
-        map_->pieces.push_back({.firstBase = piece.firstBase + offset, .length = piece.length});
-      }
-      for (OrfType gene : record.genes) {
-        gene.start += offset;
-        gene.end += offset;
-        map_->genes.push_back(gene);
-      }
+    case KindType::map:
+      parts.bases = StoredSlice(stored, 0, parts.record.length);
+      parts.mapGenes.assign(record.genes.begin(), record.genes.end());
+      parts.pieces.assign(record.pieces.begin(), record.pieces.end());
       break;
+  }
+  return std::move(out).str();
+}
+
+void ResultSetType::AddParts(RecordPartsType&& parts) {
+  for (std::size_t i = 0; i < results_.size(); ++i) {
+    ResultType& result = results_[i];
+    std::ostream& out = result.features ? result.features->Stream() : result.file->Stream();
+    out << parts.texts[i];
+    switch (result.kind) {
+      case KindType::gff:
+        if (result.regions) result.regions->Stream() << parts.regions;
+        break;
+      case KindType::geneText:
+        for (std::size_t gene = 0; gene < parts.geneRecords.size(); ++gene) {
+          out << ">Potential gene " << genesWritten_ + gene + 1 << parts.geneRecords[gene];
+        }
+        break;
+      case KindType::proteinText:
+        for (std::size_t gene = 0; gene < parts.proteinRecords.size(); ++gene) {
+          out << ">Potential protein " << genesWritten_ + gene + 1 << parts.proteinRecords[gene];
+        }
+        break;
+      case KindType::map: {
+        const auto offset = static_cast<std::uint32_t>(map_->genome.size());
+        const RecordType& one = parts.record;
+        map_->records.push_back(
+            {.identifier = one.identifier, .firstBase = offset, .length = one.length});
+        if (one.length == 0 || map_->drawn == maxMapPanels) break;
+        ++map_->drawn;
+        map_->genome += parts.bases;
+        for (const PieceType& piece : parts.pieces) {
+          map_->pieces.push_back({.firstBase = piece.firstBase + offset, .length = piece.length});
+        }
+        for (OrfType gene : parts.mapGenes) {
+          gene.start += offset;
+          gene.end += offset;
+          map_->genes.push_back(gene);
+        }
+        break;
+      }
+      case KindType::geneFasta:
+      case KindType::proteinFasta:
+      case KindType::summary:
+        break;
     }
   }
+  genesWritten_ += parts.genes;
+  if (parts.genes > 0) ++recordsWithGenes_;
 }
 
 void ResultSetType::Close() {

@@ -49,6 +49,23 @@ struct RecordSummaryType {
   std::string note;
 };
 
+// One record's share of every result, made on the thread that analysed the record, so that
+// the thread writing the results in file order only appends it.
+struct RecordPartsType {
+  std::vector<std::string> texts;  // by result, in their order
+  // The records of "gene_na.txt" and "protein_aa.txt" after their numbers, which count the
+  // genes of the whole file and are known only in file order.
+  std::vector<std::string> geneRecords;
+  std::vector<std::string> proteinRecords;
+  std::string regions;  // the GFF3 header's sequence-region line
+  std::size_t genes = 0;
+  RecordType record;
+  // What the map draws of the record, when it is drawn.
+  std::string bases;
+  std::vector<OrfType> mapGenes;
+  std::vector<PieceType> pieces;
+};
+
 // Every result file of a run, in one fixed order (the GFF3, "gene_na.txt", "protein_aa.txt",
 // the gene and protein FASTA, the summary, the map): the order of the clash check, of the
 // writing and of the notices. A file written in parts stays under its temporary name until
@@ -67,11 +84,12 @@ class ResultSetType {
   void WriteGenome(const GenomeGenesType& genome);
 
   // Records as genomes of their own: every result opened at once, filled record by record in
-  // file order (severalRecords: the file holds more than this one), put in place by Close,
-  // reported by PrintNotices.
+  // file order with the parts of each (severalRecords: the file holds more than this one),
+  // put in place by Close, reported by PrintNotices. MakeParts may run on any thread.
   void Open();
-  void AddRecord(const GenomeGenesType& record, const RecordSummaryType& summary,
-                 bool severalRecords);
+  RecordPartsType MakeParts(const GenomeGenesType& record, const RecordSummaryType& summary,
+                            bool severalRecords) const;
+  void AddParts(RecordPartsType&& parts);
   void Close();
   void PrintNotices() const;
 
@@ -85,9 +103,9 @@ class ResultSetType {
 
   void WriteWhole(ResultType& result, const GenomeGenesType& genome,
                   std::span<const GeneRowType> rows);
-  void AddToResult(ResultType& result, const GenomeGenesType& record,
-                   std::span<const GeneRowType> rows, const RecordSummaryType& summary,
-                   bool severalRecords);
+  std::string PartOf(const ResultType& result, const GenomeGenesType& record,
+                     std::span<const GeneRowType> rows, const RecordSummaryType& summary,
+                     bool severalRecords, RecordPartsType& parts) const;
   void CloseResult(ResultType& result);
 
   ResultOptionsType options_;

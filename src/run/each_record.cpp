@@ -132,20 +132,24 @@ void RunEachRecord(std::string_view genomePath, const PredictionSettingsType& pr
   // read) leaves nothing of the run behind.
   results.Open();
   ProgressType progress;
-  OrderedPipeline<RecordTextType, RecordResultType> pipeline(
+  // The parts of every result are made beside the analysis; the writer only appends them.
+  OrderedPipeline<RecordTextType, RecordPartsType> pipeline(
       threads, 2 * static_cast<std::size_t>(threads),
-      [&](RecordTextType&& text) { return AnalyseRecord(std::move(text), prediction, givenSeed); },
-      [&](RecordResultType&& result) {
+      [&](RecordTextType&& text) {
+        const RecordResultType result = AnalyseRecord(std::move(text), prediction, givenSeed);
         const GenomeType& genome = result.genome;
-        progress.Done(genome.records.front().length);
+        return results.MakeParts({.genes = result.genes,
+                                  .strands = {.stored = StoredBasesOf(genome),
+                                              .watson = genome.watson,
+                                              .crick = genome.crick},
+                                  .records = genome.records,
+                                  .pieces = genome.pieces},
+                                 result.summary, result.severalRecords);
+      },
+      [&](RecordPartsType&& parts) {
+        progress.Done(parts.record.length);
         if (progress.Bases() > largestCount) throw FatalError(TooLarge(genomePath));
-        results.AddRecord({.genes = result.genes,
-                           .strands = {.stored = StoredBasesOf(genome),
-                                       .watson = genome.watson,
-                                       .crick = genome.crick},
-                           .records = genome.records,
-                           .pieces = genome.pieces},
-                          result.summary, result.severalRecords);
+        results.AddParts(std::move(parts));
       });
   std::unordered_set<std::string> names;
   ForEachRecord(genomePath, [&](RecordTextType&& text) {
