@@ -129,7 +129,8 @@ TEST(Map, OnePanelForEachRecordWithBasesAndAtMostAHundred) {
     WriteFile(dir / "three.fna", ">phiX\n" + phiX + "\n>none\n" + none + "\n>empty\n");
     std::vector<std::string> args = {"three.fna", "genes.gff3", "--ids", "--map", "map.svg"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    ASSERT_EQ(RunHalvex(dir, args).exitStatus, 0);
+    const auto three = RunHalvex(dir, args);
+    ASSERT_EQ(three.exitStatus, 0) << three.out << three.err;
     const std::string svg = ReadFile(dir / "map.svg");
     EXPECT_EQ(Count(svg, "<g class=\"record\""), 2u);
     EXPECT_NE(svg.find("data-name=\"none\""), std::string::npos);
@@ -140,7 +141,8 @@ TEST(Map, OnePanelForEachRecordWithBasesAndAtMostAHundred) {
     for (int i = 1; i <= 103; ++i) many += ">r" + std::to_string(i) + "\n" + phiX + "\n";
     WriteFile(dir / "many.fna", many);
     args[0] = "many.fna";
-    ASSERT_EQ(RunHalvex(dir, args).exitStatus, 0);
+    const auto hundred = RunHalvex(dir, args);
+    ASSERT_EQ(hundred.exitStatus, 0) << hundred.out << hundred.err;
     const std::string manySvg = ReadFile(dir / "map.svg");
     EXPECT_EQ(Count(manySvg, "<g class=\"record\""), 100u);
     EXPECT_NE(manySvg.find("3 more records with bases not drawn"), std::string::npos);
