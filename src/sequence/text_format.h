@@ -36,7 +36,7 @@ struct TextFormatType {
 // What a text's start tells: head is its first formatHeadSize bytes, or all of a shorter text.
 // The signatures of gzip, bzip2, xz and zstd give the compression; GenBank is a text whose
 // first line (after a byte order mark) begins with "LOCUS", EMBL one that begins with "ID   ".
-// A compressed text's own kind is that of its decompressed head.
+// A compressed head tells only its compression: its text's kind is that of the decompressed head.
 TextFormatType FormatOfHead(std::string_view head);
 
 // "gzip", "bzip2", "xz" or "zstd"; "plain" for no compression.
