@@ -32,12 +32,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-# The tests' folders belong to this run alone: runs from several clones on one machine would
-# otherwise share the same folders under /tmp.
-TEST_TMPDIR="$(mktemp -d)"
-export TEST_TMPDIR
-trap 'rm -rf "$TEST_TMPDIR"' EXIT
-
 # Every C++ file as clang-format writes it (.clang-format at the top).
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 echo "run_all.sh: formatting: clean"
