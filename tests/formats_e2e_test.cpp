@@ -20,6 +20,7 @@ using testing_support::FreshDirectory;
 using testing_support::ReadFile;
 using testing_support::ReadGenomeBases;
 using testing_support::RunHalvex;
+using testing_support::RunIn;
 using testing_support::RunResultType;
 using testing_support::ShellQuote;
 using testing_support::WriteFile;
@@ -249,6 +250,25 @@ TEST(WholeRunFormats, ByteOrderMarkAndStandardInput) {
   RunResultType fromStdin = RunHalvex(dir, {"-", "genes.gff3"}, "< phiX174.gb.xz");
   fromStdin.err += ReadFile(dir / "genes.gff3");
   ExpectSameRun(fromStdin, expected);
+}
+
+// The formats line belongs to the local flavour; the web build's version is the one line.
+TEST(WholeRunFormats, VersionNamesWhatTheBuildReads) {
+  struct Case {
+    const char* binary;
+    std::string out;
+  };
+  const Case cases[] = {
+      {HALVEX_BINARY, "halvex 1.0\nReads FASTA, GenBank and EMBL, plain, gzip, bzip2, xz, zstd\n"},
+      {HALVEX_WEB_BINARY, "halvex 1.0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.binary);
+    const RunResultType result = RunIn(FreshDirectory(".version"), c.binary, {"--version"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+  }
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "sequence/decompress.h"
 #include "sequence/file_text.h"
 #include "sequence/flat_file.h"
 #include "sequence/genome_reader.h"
 #include "sequence/records.h"
+#include "sequence/text_format.h"
 #include "test_support.h"
 
 namespace halvex {
@@ -108,6 +110,107 @@ void ExpectFasta(std::string_view text, const std::string& fasta) {
     SCOPED_TRACE(blockSize);
     EXPECT_EQ(FastaOf(text, blockSize), fasta);
   }
+}
+
+// The blocks of text, blockSize bytes each, as a source.
+TextBlockSource BlocksOf(std::string_view text, std::size_t blockSize) {
+  return [text, blockSize](const TextBlockConsumer& consume) {
+    for (std::size_t at = 0; at < text.size(); at += blockSize) consume(text.substr(at, blockSize));
+  };
+}
+
+std::string Describe(const TextFormatType& format) {
+  const char* kinds[] = {"FASTA", "GenBank", "EMBL"};
+  return std::string(CompressionName(format.compression)) +
+         (format.byteOrderMark ? " marked " : " ") + kinds[static_cast<int>(format.kind)];
+}
+
+TEST(FormatOfHead, SignaturesAndKeywordsAtTheVeryStart) {
+  const std::string bom = "\xef\xbb\xbf";
+  struct Case {
+    std::string head;
+    std::string format;
+  };
+  const Case cases[] = {
+      {">x\nacgt", "plain FASTA"},
+      {"", "plain FASTA"},
+      {"LOCUS", "plain GenBank"},
+      {"LOCUS       x", "plain GenBank"},
+      {bom + "LOCUS x", "plain marked GenBank"},
+      {"ID   x; SV 1", "plain EMBL"},
+      {bom + "ID   x", "plain marked EMBL"},
+      {"ID  x", "plain FASTA"},
+      {"\nLOCUS x", "plain FASTA"},
+      {bom + bom + "LOCUS", "plain marked FASTA"},
+      {std::string("\x1f\x8b", 2), "gzip FASTA"},
+      {std::string("BZh9\x31\x41\x59\x26\x53\x59"), "bzip2 FASTA"},
+      {std::string("BZh1\x17\x72\x45\x38\x50\x90"), "bzip2 FASTA"},
+      {std::string("BZh9\x31\x41\x59\x26\x53"), "plain FASTA"},
+      {std::string("\xfd\x37\x7a\x58\x5a\x00", 6), "xz FASTA"},
+      {std::string("\x28\xb5\x2f\xfd"), "zstd FASTA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    EXPECT_EQ(Describe(FormatOfHead(c.head)), c.format);
+  }
+}
+
+// However the text comes in blocks, the format is told once, before its first byte, and every
+// byte goes on unchanged.
+TEST(PeekFormat, OneDecisionBeforeTheTextWhateverItsBlocks) {
+  const std::string texts[] = {
+      "",
+      "LOC",
+      "LOCUS a\nORIGIN\n 1 ac\n",
+      "\xef\xbb\xbfID   e;\nSQ\n ac\n",
+      Bzip2(">x\nacgt\n"),
+      ">x\n" + MixedBases(100),
+  };
+  for (const std::string& text : texts) {
+    const std::string expected = Describe(FormatOfHead(text.substr(0, formatHeadSize)));
+    for (std::size_t blockSize = 1; blockSize <= formatHeadSize + 2; ++blockSize) {
+      SCOPED_TRACE(text + " in blocks of " + std::to_string(blockSize));
+      std::vector<std::string> told;
+      std::string passed;
+      PeekFormat(
+          BlocksOf(text, blockSize),
+          [&](const TextFormatType& format) {
+            EXPECT_EQ(passed, "");
+            told.push_back(Describe(format));
+          },
+          [&](std::string_view block) { passed += block; });
+      EXPECT_EQ(told, std::vector<std::string>{expected});
+      EXPECT_EQ(passed, text);
+    }
+  }
+}
+
+// A compressed file's text is told by its decompressed head, whatever blocks the bytes come in.
+TEST(DecompressBlocks, TellsTheCompressionAndTheKindOfTheText) {
+  const std::string genBank = "\xef\xbb\xbfLOCUS a\nORIGIN\n 1 ac\n//\n";
+  for (const CompressorType& format : compressors) {
+    SCOPED_TRACE(format.name);
+    const std::string packed = format.compress(genBank);
+    for (const std::size_t blockSize : {std::size_t{1}, std::size_t{3}, packed.size()}) {
+      SCOPED_TRACE(blockSize);
+      std::vector<std::string> told;
+      std::string text;
+      DecompressBlocks(
+          "genome.gb", BlocksOf(packed, blockSize),
+          [&](const TextFormatType& toldFormat) {
+            EXPECT_EQ(text, "");
+            told.push_back(Describe(toldFormat));
+          },
+          [&](std::string_view block) { text += block; });
+      EXPECT_EQ(told, std::vector<std::string>{std::string(format.name) + " marked GenBank"});
+      EXPECT_EQ(text, genBank);
+    }
+  }
+}
+
+// The tests build with every library; a build without one is checked by lacking_formats.sh.
+TEST(ReadableFormatsLine, NamesEveryCompressionInItsOrder) {
+  EXPECT_EQ(ReadableFormatsLine(), "Reads FASTA, GenBank and EMBL, plain, gzip, bzip2, xz, zstd");
 }
 
 TEST(ForEachTextBlock, CompressedFilesGiveTheirText) {

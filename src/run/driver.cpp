@@ -19,6 +19,7 @@
 #include "run/each_record.h"
 #include "run/prediction.h"
 #include "run/settings.h"
+#include "sequence/decompress.h"
 #include "sequence/genome_reader.h"
 
 namespace halvex {
@@ -35,6 +36,7 @@ int TooFewPaths(int argc, char* argv[], FlavourType flavour) {
   }
   if (only == "-v" || only == "--version") {
     PrintLine("halvex 1.0");
+    if (flavour == FlavourType::local) PrintLine(ReadableFormatsLine());
     return 0;
   }
   PrintUsage(argc > 0 ? argv[0] : "halvex");

@@ -2,15 +2,22 @@
 
 // next_in as a pointer to const, so the text needs no cast to be read.
 #define ZLIB_CONST
-#include <bzlib.h>
-#include <lzma.h>
 #include <zlib.h>
+#if HALVEX_HAS_BZIP2
+#include <bzlib.h>
+#endif
+#if HALVEX_HAS_XZ
+#include <lzma.h>
+#endif
+#if HALVEX_HAS_ZSTD
 #include <zstd.h>
 #include <zstd_errors.h>
+#endif
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -23,7 +30,19 @@ namespace halvex {
 
 namespace {
 
-constexpr std::size_t blockSize = std::size_t{1} << 20;
+// The compressions in the order the version line names them, with the package that brings each.
+struct CompressionBuildType {
+  CompressionType compression;
+  bool readable;
+  const char* package;
+};
+constexpr CompressionBuildType compressionBuilds[] = {
+    {CompressionType::gzip, true, "zlib1g-dev"},
+    {CompressionType::bzip2, HALVEX_HAS_BZIP2 != 0, "libbz2-dev"},
+    {CompressionType::xz, HALVEX_HAS_XZ != 0, "liblzma-dev"},
+    {CompressionType::zstd, HALVEX_HAS_ZSTD != 0, "libzstd-dev"},
+};
+static_assert(std::size(compressionBuilds) == 4);
 
 // zlib and bzip2 count their input in 32 bits; a text kept in memory may be longer.
 constexpr std::size_t partSize = std::size_t{1} << 30;
@@ -37,7 +56,7 @@ constexpr std::uint64_t xzMemoryLimit = std::uint64_t{1} << 30;
 struct DecodedTextType {
   const TextBlockConsumer& consume;
   std::string invalid;
-  std::string block{};  // blockSize bytes once a decoder starts
+  std::string block{};  // textBlockSize bytes once a decoder starts
 
   char* Out() { return block.data(); }
   // Hands on what the decoder left in the first produced bytes of the block.
@@ -78,9 +97,9 @@ class GzipDecoder {
         ended_ = false;
       }
       stream_.next_out = reinterpret_cast<Bytef*>(text_.Out());
-      stream_.avail_out = static_cast<uInt>(blockSize);
+      stream_.avail_out = static_cast<uInt>(textBlockSize);
       const int result = inflate(&stream_, Z_NO_FLUSH);
-      text_.Emit(blockSize - stream_.avail_out);
+      text_.Emit(textBlockSize - stream_.avail_out);
       if (result == Z_STREAM_END) {
         ended_ = true;
       } else if (result == Z_MEM_ERROR) {
@@ -96,6 +115,15 @@ class GzipDecoder {
   bool ended_ = false;
 };
 
+// Stands in for a decoder the build lacks: never started, as such a file ends the run first.
+template <CompressionType>
+struct LackingDecoder {
+  explicit LackingDecoder(DecodedTextType& /*text*/) {}
+  void Feed(std::string_view /*compressed*/) {}
+  void Finish() const {}
+};
+
+#if HALVEX_HAS_BZIP2
 // A run of bzip2 streams; the library knows one stream, so each further one gets a fresh start.
 class Bzip2Decoder {
  public:
@@ -135,9 +163,9 @@ class Bzip2Decoder {
         ended_ = false;
       }
       stream_.next_out = text_.Out();
-      stream_.avail_out = static_cast<unsigned int>(blockSize);
+      stream_.avail_out = static_cast<unsigned int>(textBlockSize);
       const int result = BZ2_bzDecompress(&stream_);
-      text_.Emit(blockSize - stream_.avail_out);
+      text_.Emit(textBlockSize - stream_.avail_out);
       if (result == BZ_STREAM_END) {
         ended_ = true;
       } else if (result == BZ_MEM_ERROR) {
@@ -153,6 +181,11 @@ class Bzip2Decoder {
   bool ended_ = false;
 };
 
+#else
+using Bzip2Decoder = LackingDecoder<CompressionType::bzip2>;
+#endif
+
+#if HALVEX_HAS_XZ
 // liblzma follows concatenated streams and their padding itself; only the end is told apart.
 class XzDecoder {
  public:
@@ -184,9 +217,9 @@ class XzDecoder {
  private:
   lzma_ret Step(lzma_action action) {
     stream_.next_out = reinterpret_cast<std::uint8_t*>(text_.Out());
-    stream_.avail_out = blockSize;
+    stream_.avail_out = textBlockSize;
     const lzma_ret result = lzma_code(&stream_, action);
-    text_.Emit(blockSize - stream_.avail_out);
+    text_.Emit(textBlockSize - stream_.avail_out);
     return result;
   }
   void Check(lzma_ret result) const {
@@ -198,6 +231,11 @@ class XzDecoder {
   lzma_stream stream_ = LZMA_STREAM_INIT;
 };
 
+#else
+using XzDecoder = LackingDecoder<CompressionType::xz>;
+#endif
+
+#if HALVEX_HAS_ZSTD
 // libzstd starts the next frame by itself and steps over skippable frames.
 class ZstdDecoder {
  public:
@@ -212,7 +250,7 @@ class ZstdDecoder {
     ZSTD_inBuffer in{compressed.data(), compressed.size(), 0};
     ZSTD_outBuffer out{};
     do {
-      out = {text_.Out(), blockSize, 0};
+      out = {text_.Out(), textBlockSize, 0};
       const std::size_t result = ZSTD_decompressStream(stream_, &out, &in);
       text_.Emit(out.pos);
       if (ZSTD_isError(result)) {
@@ -237,65 +275,85 @@ class ZstdDecoder {
   bool ended_ = false;
 };
 
+#else
+using ZstdDecoder = LackingDecoder<CompressionType::zstd>;
+#endif
+
 using DecoderType = std::variant<std::monostate, GzipDecoder, Bzip2Decoder, XzDecoder, ZstdDecoder>;
 
-bool BeginsWith(std::string_view bytes, std::string_view signature) {
-  return bytes.starts_with(signature);
+void StartDecoder(CompressionType compression, DecodedTextType& text, DecoderType& decoder) {
+  switch (compression) {
+    case CompressionType::gzip:
+      decoder.emplace<GzipDecoder>(text);
+      break;
+    case CompressionType::bzip2:
+      decoder.emplace<Bzip2Decoder>(text);
+      break;
+    case CompressionType::xz:
+      decoder.emplace<XzDecoder>(text);
+      break;
+    case CompressionType::zstd:
+      decoder.emplace<ZstdDecoder>(text);
+      break;
+    case CompressionType::plain:
+      break;
+  }
 }
 
-// Starts the decoder that the file's first bytes call for; nothing for a plain text.
-// Returns the name of the format for its message.
-const char* StartDecoder(std::string_view head, DecodedTextType& text, DecoderType& decoder) {
-  using namespace std::string_view_literals;
-  if (BeginsWith(head, "\x1f\x8b"sv)) {
-    decoder.emplace<GzipDecoder>(text);
-    return "gzip";
+// A file this build can't decompress ends the run before any of its text is read, with the
+// package that would let it.
+void CheckReadable(std::string_view path, CompressionType compression) {
+  for (const CompressionBuildType& build : compressionBuilds) {
+    if (build.compression != compression || build.readable) continue;
+    throw FatalError("\nERROR!!! The file '" + std::string(path) + "' is " +
+                     CompressionName(compression) +
+                     " compressed, and this build of halvex can't read it: install " +
+                     build.package + " and build halvex again.");
   }
-  if (head.size() >= 10 && BeginsWith(head, "BZh"sv) && head[3] >= '1' && head[3] <= '9' &&
-      (BeginsWith(head.substr(4), "\x31\x41\x59\x26\x53\x59"sv) ||
-       BeginsWith(head.substr(4), "\x17\x72\x45\x38\x50\x90"sv))) {
-    decoder.emplace<Bzip2Decoder>(text);
-    return "bzip2";
-  }
-  if (BeginsWith(head, "\xfd\x37\x7a\x58\x5a\x00"sv)) {
-    decoder.emplace<XzDecoder>(text);
-    return "xz";
-  }
-  if (BeginsWith(head, "\x28\xb5\x2f\xfd"sv)) {
-    decoder.emplace<ZstdDecoder>(text);
-    return "zstd";
-  }
-  return nullptr;
 }
 
 }  // namespace
 
 void DecompressBlocks(std::string_view path, const TextBlockSource& source,
-                      const TextBlockConsumer& consume) {
-  DecodedTextType text{.consume = consume, .invalid = {}};
+                      const FormatDecider& decided, const TextBlockConsumer& consume) {
+  // A compressed file's text is peeked once more, after decompression, for its own kind.
+  CompressionType compression = CompressionType::plain;
+  const FormatDecider decidedText = [&](const TextFormatType& format) {
+    decided(
+        {.compression = compression, .byteOrderMark = format.byteOrderMark, .kind = format.kind});
+  };
+  std::optional<FormatPeek> textPeek;
+  const TextBlockConsumer toTextPeek = [&textPeek](std::string_view block) {
+    textPeek->Feed(block);
+  };
+  DecodedTextType text{.consume = toTextPeek, .invalid = {}};
   DecoderType decoder;
-  bool first = true;
-  source([&](std::string_view block) {
-    // The raw reader's first block holds the whole file or at least a megabyte, so the longest
-    // signature (bzip2's ten bytes) is never cut.
-    if (first) {
-      first = false;
-      if (const char* format = StartDecoder(block, text, decoder)) {
-        text.block.assign(blockSize, '\0');
-        text.invalid =
-            "\nERROR!!! The file '" + std::string(path) + "' is not a valid " + format + " file.";
-      }
-    }
-    std::visit(
-        [&](auto& active) {
-          if constexpr (std::is_same_v<std::decay_t<decltype(active)>, std::monostate>) {
-            consume(block);
-          } else {
-            active.Feed(block);
-          }
-        },
-        decoder);
-  });
+  PeekFormat(
+      source,
+      [&](const TextFormatType& format) {
+        compression = format.compression;
+        if (compression == CompressionType::plain) {
+          decided(format);
+          return;
+        }
+        CheckReadable(path, compression);
+        textPeek.emplace(decidedText, consume);
+        text.block.assign(textBlockSize, '\0');
+        text.invalid = "\nERROR!!! The file '" + std::string(path) + "' is not a valid " +
+                       CompressionName(compression) + " file.";
+        StartDecoder(compression, text, decoder);
+      },
+      [&](std::string_view block) {
+        std::visit(
+            [&](auto& active) {
+              if constexpr (std::is_same_v<std::decay_t<decltype(active)>, std::monostate>) {
+                consume(block);
+              } else {
+                active.Feed(block);
+              }
+            },
+            decoder);
+      });
   std::visit(
       [](auto& active) {
         if constexpr (!std::is_same_v<std::decay_t<decltype(active)>, std::monostate>) {
@@ -303,6 +361,15 @@ void DecompressBlocks(std::string_view path, const TextBlockSource& source,
         }
       },
       decoder);
+  if (textPeek) textPeek->Finish();
+}
+
+std::string ReadableFormatsLine() {
+  std::string line = "Reads FASTA, GenBank and EMBL, plain";
+  for (const CompressionBuildType& build : compressionBuilds) {
+    if (build.readable) line += std::string(", ") + CompressionName(build.compression);
+  }
+  return line;
 }
 
 }  // namespace halvex

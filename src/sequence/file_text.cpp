@@ -9,12 +9,11 @@
 #include "base/fatal.h"
 #include "sequence/decompress.h"
 #include "sequence/flat_file.h"
+#include "sequence/text_format.h"
 
 namespace halvex {
 
 namespace {
-
-constexpr std::size_t blockSize = std::size_t{1} << 20;
 
 // A pipe gives its text only once; later passes of the run over the same path read this copy.
 std::map<std::string, std::string, std::less<>>& ReadOnceTexts() {
@@ -25,7 +24,7 @@ std::map<std::string, std::string, std::less<>>& ReadOnceTexts() {
 // Reads blocks until the end of in; a read error (a directory gives one) is an open failure.
 void ReadBlocks(std::istream& in, const std::string& openFailure,
                 const TextBlockConsumer& consume) {
-  std::string buffer(blockSize, '\0');
+  std::string buffer(textBlockSize, '\0');
   for (;;) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     const auto got = static_cast<std::size_t>(in.gcount());
@@ -70,10 +69,10 @@ void ForEachRawBlock(std::string_view path, const std::string& openFailure,
 void ForEachTextBlock(std::string_view path, const std::string& openFailure,
                       const TextBlockConsumer& consume) {
   ForEachFastaBlock(
-      [&](const TextBlockConsumer& text) {
+      [&](const FormatDecider& decided, const TextBlockConsumer& text) {
         DecompressBlocks(
             path, [&](const TextBlockConsumer& raw) { ForEachRawBlock(path, openFailure, raw); },
-            text);
+            decided, text);
       },
       consume);
 }

@@ -17,7 +17,8 @@ using TextBlockSource = std::function<void(const TextBlockConsumer& consume)>;
 // GenBank or EMBL turned into FASTA. A file that can be read only once (a pipe, a FIFO, or "-"
 // for standard input) is read whole on first use and served from memory for the rest of the run.
 // A file that can't be opened or read throws FatalError(openFailure); a compressed file that
-// doesn't decompress cleanly throws FatalError with the not-valid message of its format.
+// doesn't decompress cleanly throws FatalError with the not-valid message of its format, and one
+// of a compression this build lacks, with the message that names the package to install.
 void ForEachTextBlock(std::string_view path, const std::string& openFailure,
                       const TextBlockConsumer& consume);
 

@@ -6,18 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "sequence/text_format.h"
+
 namespace halvex {
 
 namespace {
 
-constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
 constexpr std::string_view whiteSpace = " \t\r\v\f";
 
-// Enough of a text's start to see a byte order mark and the first keyword after it.
-constexpr std::size_t textHeadSize = 8;
 // Enough of a line's start to tell its keyword: "ACCESSION" is the longest.
 constexpr std::size_t lineHeadSize = 9;
-constexpr std::size_t flushSize = std::size_t{1} << 20;
 // The non-letters of a line without '>' are skipped by the reader: a letterless line waiting
 // for its record's first letter keeps only this many of its bytes.
 constexpr std::size_t keptOfLetterlessLine = 256;
@@ -29,9 +27,9 @@ struct FlatFormatType {
 };
 
 constexpr FlatFormatType genBankFormat{
-    .recordStart = "LOCUS", .sequenceStart = "ORIGIN", .genBank = true};
+    .recordStart = genBankRecordStart, .sequenceStart = "ORIGIN", .genBank = true};
 constexpr FlatFormatType emblFormat{
-    .recordStart = "ID   ", .sequenceStart = "SQ", .genBank = false};
+    .recordStart = emblRecordStart, .sequenceStart = "SQ", .genBank = false};
 
 bool IsLetter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
 bool IsWhite(char c) { return whiteSpace.find(c) != std::string_view::npos; }
@@ -179,7 +177,7 @@ class FlatFileConverter {
   void SequenceBytes(std::string_view bytes) {
     if (headerSent_) {
       out_ += bytes;
-      if (out_.size() >= flushSize) Flush();
+      if (out_.size() >= textBlockSize) Flush();
       return;
     }
     const std::size_t letter = static_cast<std::size_t>(
@@ -263,40 +261,35 @@ class FlatFileConverter {
 
 }  // namespace
 
-void ForEachFastaBlock(const TextBlockSource& source, const TextBlockConsumer& consume) {
-  std::string head;
-  bool decided = false;
+void ForEachFastaBlock(const FormattedTextSource& source, const TextBlockConsumer& consume) {
   std::optional<FlatFileConverter> flat;
-  const auto pass = [&](std::string_view text) {
-    if (flat) {
-      flat->Feed(text);
-    } else if (!text.empty()) {
-      consume(text);
-    }
-  };
-  const auto decide = [&] {
-    decided = true;
-    std::string_view start = head;
-    if (start.starts_with(byteOrderMark)) start.remove_prefix(byteOrderMark.size());
-    if (start.starts_with(genBankFormat.recordStart)) {
-      flat.emplace(genBankFormat, consume);
-    } else if (start.starts_with(emblFormat.recordStart)) {
-      flat.emplace(emblFormat, consume);
-    }
-    pass(start);
-  };
-  source([&](std::string_view block) {
-    if (!decided) {
-      const std::size_t take = std::min(block.size(), textHeadSize - head.size());
-      head.append(block.substr(0, take));
-      block.remove_prefix(take);
-      if (head.size() < textHeadSize) return;
-      decide();
-    }
-    pass(block);
-  });
-  if (!decided) decide();
+  std::size_t markLeft = 0;  // bytes of the byte order mark still to drop
+  source(
+      [&](const TextFormatType& format) {
+        if (format.byteOrderMark) markLeft = byteOrderMark.size();
+        if (format.kind == FlatKindType::genBank) {
+          flat.emplace(genBankFormat, consume);
+        } else if (format.kind == FlatKindType::embl) {
+          flat.emplace(emblFormat, consume);
+        }
+      },
+      [&](std::string_view text) {
+        const std::size_t dropped = std::min(markLeft, text.size());
+        text.remove_prefix(dropped);
+        markLeft -= dropped;
+        if (flat) {
+          flat->Feed(text);
+        } else if (!text.empty()) {
+          consume(text);
+        }
+      });
   if (flat) flat->Finish();
+}
+
+void ForEachFastaBlock(const TextBlockSource& source, const TextBlockConsumer& consume) {
+  ForEachFastaBlock([&source](const FormatDecider& decided,
+                              const TextBlockConsumer& text) { PeekFormat(source, decided, text); },
+                    consume);
 }
 
 }  // namespace halvex
