@@ -222,6 +222,8 @@ TEST(EachRecord, AFileThatChangesWhileItIsReadLeavesNoResult) {
   WriteFile(dir / "many.fna", text);
   WriteFile(dir / "genes.gff3", "earlier\n");
   const std::string script = R"(
+    # The leak check of a sanitised build can't run under a tracer.
+    ASAN_OPTIONS=detect_leaks=0 \
     strace -qq -o /dev/null -P many.fna -e trace=read -e inject=read:signal=SIGSTOP:when=2 \
       "$1" many.fna genes.gff3 --each-record --summary s.tsv > console.txt 2>&1 &
     tracer=$!

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -126,7 +127,13 @@ inline std::filesystem::path FreshDirectory(std::string_view tag = "") {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "halvex" / name;
+  // One folder for each checkout, so that test runs of two clones on one machine never meet.
+  static const std::string checkout = [] {
+    std::ostringstream hex;
+    hex << std::hex << (std::hash<std::string_view>{}(TEST_DATA_DIR)&0xFFFFFF);
+    return "halvex-" + hex.str();
+  }();
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / checkout / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

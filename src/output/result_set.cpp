@@ -111,91 +111,73 @@ std::vector<std::string_view> ResultSetType::Paths() const {
 }
 
 void ResultSetType::WriteGenome(const GenomeGenesType& genome) {
+  if (options_.flavour != FlavourType::local) {
+    WriteOnConsole(genome);
+    return;
+  }
+  // As every record its own genome writes them, one file after another, so that a file that
+  // fails leaves the ones before it in place and reported.
   const std::vector<GeneRowType> rows = GeneRows(genome.genes, genome.records, genome.strands);
-  for (ResultType& result : results_) WriteWhole(result, genome, rows);
+  const bool severalRecords = genome.records.size() > 1;
+  for (ResultType& result : results_) {
+    OpenResult(result);
+    AddPart(result, PartOf(result, genome, rows, {}, severalRecords));
+    CloseResult(result);
+    PrintSavedNotice(result.noticeTitle, result.path);
+  }
   genesWritten_ = genome.genes.size();
 }
 
-void ResultSetType::WriteWhole(ResultType& result, const GenomeGenesType& genome,
-                               std::span<const GeneRowType> rows) {
-  const FlavourType flavour = options_.flavour;
-  if (flavour == FlavourType::none) return;
+void ResultSetType::WriteOnConsole(const GenomeGenesType& genome) const {
+  if (options_.flavour != FlavourType::web) return;
+  // The web flavour shows on the console what the local one writes to its first three files.
+  const std::vector<GeneRowType> rows = GeneRows(genome.genes, genome.records, genome.strands);
   const bool nameRecord = genome.records.size() > 1;
-  if (flavour == FlavourType::web) {
-    // The web flavour shows on the console what the local one writes to files.
+  for (const ResultType& result : results_) {
     if (result.kind == KindType::gff) WriteWebTable(rows, options_.header);
     if (result.kind == KindType::geneText) {
       WriteTitle({}, geneFileTitle);
       WriteGeneRecords({}, rows, genome.strands.stored, 1, nameRecord);
     }
     if (result.kind == KindType::proteinText) {
-      WriteTitle({}, ProteinFileTitle(flavour));
+      WriteTitle({}, ProteinFileTitle(options_.flavour));
       WriteProteinRecords({}, rows, genome.strands.stored, options_.table, 1, nameRecord);
     }
-    return;
   }
-  if (result.kind == KindType::summary) return;  // a table of records written one by one
-  ResultFileType file(result.path);
-  std::ostream& out = file.Stream();
-  switch (result.kind) {
-    case KindType::gff:
-      WriteGffHeader(out, genome.records, options_.header, options_.ids);
-      WriteGffFeatures(out, rows, options_.ids);
-      break;
-    case KindType::geneText:
-      WriteTitle({.file = &out}, geneFileTitle);
-      WriteGeneRecords({.file = &out}, rows, genome.strands.stored, 1, nameRecord);
-      break;
-    case KindType::proteinText:
-      WriteTitle({.file = &out}, ProteinFileTitle(flavour));
-      WriteProteinRecords({.file = &out}, rows, genome.strands.stored, options_.table, 1,
-                          nameRecord);
-      break;
-    case KindType::geneFasta:
-      WriteGeneFastaRecords(out, rows, genome.strands.stored);
-      break;
-    case KindType::proteinFasta:
-      WriteProteinFastaRecords(out, rows, genome.strands.stored, options_.table);
-      break;
-    case KindType::map:
-      WriteGenomeMap(out, rows, genome.strands.stored, genome.records, genome.pieces);
-      break;
-    case KindType::summary:
-      break;
-  }
-  file.Close();
-  PrintSavedNotice(result.noticeTitle, result.path);
 }
 
 void ResultSetType::Open() {
-  for (ResultType& result : results_) {
-    if (result.kind == KindType::map) map_ = std::make_unique<MapPanelsType>();
-    result.file = std::make_unique<ResultFileType>(result.path);
-    std::ostream& out = result.file->Stream();
-    switch (result.kind) {
-      case KindType::gff:
-        if (options_.ids) {
-          // Its header names every record: the lines wait until the last record is read.
-          result.regions = std::make_unique<SpoolType>(result.path);
-          result.features = std::make_unique<SpoolType>(result.path);
-        } else {
-          WriteGffHeader(out, {}, options_.header, false);
-        }
-        break;
-      case KindType::geneText:
-        WriteTitle({.file = &out}, geneFileTitle);
-        break;
-      case KindType::proteinText:
-        WriteTitle({.file = &out}, ProteinFileTitle(options_.flavour));
-        break;
-      case KindType::summary:
-        out << "record\tlength\tgc\torfs\tgenes\tnote\n";
-        break;
-      case KindType::geneFasta:
-      case KindType::proteinFasta:
-      case KindType::map:
-        break;
-    }
+  for (ResultType& result : results_) OpenResult(result);
+}
+
+void ResultSetType::OpenResult(ResultType& result) {
+  result.file = std::make_unique<ResultFileType>(result.path);
+  std::ostream& out = result.file->Stream();
+  switch (result.kind) {
+    case KindType::gff:
+      if (options_.ids) {
+        // Its header names every record: the lines wait until the last record is written.
+        result.regions = std::make_unique<SpoolType>(result.path);
+        result.features = std::make_unique<SpoolType>(result.path);
+      } else {
+        WriteGffHeader(out, {}, options_.header, false);
+      }
+      break;
+    case KindType::geneText:
+      WriteTitle({.file = &out}, geneFileTitle);
+      break;
+    case KindType::proteinText:
+      WriteTitle({.file = &out}, ProteinFileTitle(options_.flavour));
+      break;
+    case KindType::summary:
+      out << "record\tlength\tgc\torfs\tgenes\tnote\n";
+      break;
+    case KindType::map:
+      map_ = std::make_unique<MapPanelsType>();
+      break;
+    case KindType::geneFasta:
+    case KindType::proteinFasta:
+      break;
   }
 }
 
@@ -205,36 +187,36 @@ RecordPartsType ResultSetType::MakeParts(const GenomeGenesType& record,
   const std::vector<GeneRowType> rows = GeneRows(record.genes, record.records, record.strands);
   RecordPartsType parts;
   parts.genes = record.genes.size();
-  parts.record = record.records.front();
+  for (const RecordType& one : record.records) parts.bases += one.length;
   for (const ResultType& result : results_) {
-    parts.texts.push_back(PartOf(result, record, rows, summary, severalRecords, parts));
+    parts.results.push_back(PartOf(result, record, rows, summary, severalRecords));
   }
   return parts;
 }
 
-std::string ResultSetType::PartOf(const ResultType& result, const GenomeGenesType& record,
-                                  std::span<const GeneRowType> rows,
-                                  const RecordSummaryType& summary, bool severalRecords,
-                                  RecordPartsType& parts) const {
+ResultPartType ResultSetType::PartOf(const ResultType& result, const GenomeGenesType& record,
+                                     std::span<const GeneRowType> rows,
+                                     const RecordSummaryType& summary, bool severalRecords) const {
   const StoredBasesType& stored = record.strands.stored;
+  ResultPartType part;
   std::ostringstream out;
   switch (result.kind) {
     case KindType::gff:
       if (options_.ids) {
         for (const RecordType& one : record.records) {
-          if (one.length > 0) parts.regions += SequenceRegionLine(one);
+          if (one.length > 0) part.regions += SequenceRegionLine(one);
         }
       }
       WriteGffFeatures(out, rows, options_.ids);
       break;
     case KindType::geneText:
       for (const GeneRowType& row : rows) {
-        parts.geneRecords.push_back(GeneRecordAfterNumber(row, stored, severalRecords));
+        part.afterNumbers.push_back(GeneRecordAfterNumber(row, stored, severalRecords));
       }
       break;
     case KindType::proteinText:
       for (const GeneRowType& row : rows) {
-        parts.proteinRecords.push_back(
+        part.afterNumbers.push_back(
             ProteinRecordAfterNumber(row, stored, options_.table, severalRecords));
       }
       break;
@@ -256,57 +238,68 @@ std::string ResultSetType::PartOf(const ResultType& result, const GenomeGenesTyp
       }
       break;
     case KindType::map:
-      parts.bases = StoredSlice(stored, 0, parts.record.length);
-      parts.mapGenes.assign(record.genes.begin(), record.genes.end());
-      parts.pieces.assign(record.pieces.begin(), record.pieces.end());
+      part.records.assign(record.records.begin(), record.records.end());
+      part.bases = StoredSlice(stored, 0, static_cast<std::uint32_t>(stored.strand.size()));
+      part.genes.assign(record.genes.begin(), record.genes.end());
+      part.pieces.assign(record.pieces.begin(), record.pieces.end());
       break;
   }
-  return std::move(out).str();
+  part.text = std::move(out).str();
+  return part;
 }
 
 void ResultSetType::AddParts(RecordPartsType&& parts) {
   for (std::size_t i = 0; i < results_.size(); ++i) {
-    ResultType& result = results_[i];
-    std::ostream& out = result.features ? result.features->Stream() : result.file->Stream();
-    out << parts.texts[i];
-    switch (result.kind) {
-      case KindType::gff:
-        if (result.regions) result.regions->Stream() << parts.regions;
-        break;
-      case KindType::geneText:
-        for (std::size_t gene = 0; gene < parts.geneRecords.size(); ++gene) {
-          out << ">Potential gene " << genesWritten_ + gene + 1 << parts.geneRecords[gene];
-        }
-        break;
-      case KindType::proteinText:
-        for (std::size_t gene = 0; gene < parts.proteinRecords.size(); ++gene) {
-          out << ">Potential protein " << genesWritten_ + gene + 1 << parts.proteinRecords[gene];
-        }
-        break;
-      case KindType::map: {
-        const auto offset = static_cast<std::uint32_t>(map_->genome.size());
-        const RecordType& one = parts.record;
-        map_->records.push_back(
-            {.identifier = one.identifier, .firstBase = offset, .length = one.length});
-        if (one.length == 0 || map_->drawn == maxMapPanels) break;
-        ++map_->drawn;
-        map_->genome += parts.bases;
-        for (const PieceType& piece : parts.pieces) {
-          map_->pieces.push_back({.firstBase = piece.firstBase + offset, .length = piece.length});
-        }
-        for (OrfType gene : parts.mapGenes) {
-          gene.start += offset;
-          gene.end += offset;
-          map_->genes.push_back(gene);
-        }
-        break;
-      }
-      case KindType::geneFasta:
-      case KindType::proteinFasta:
-      case KindType::summary:
-        break;
-    }
+    AddPart(results_[i], std::move(parts.results[i]));
   }
+  Count(parts);
+}
+
+void ResultSetType::AddPart(ResultType& result, ResultPartType&& part) {
+  std::ostream& out = result.features ? result.features->Stream() : result.file->Stream();
+  out << part.text;
+  switch (result.kind) {
+    case KindType::gff:
+      if (result.regions) result.regions->Stream() << part.regions;
+      break;
+    case KindType::geneText:
+    case KindType::proteinText: {
+      const char* const lead =
+          result.kind == KindType::geneText ? ">Potential gene " : ">Potential protein ";
+      for (std::size_t gene = 0; gene < part.afterNumbers.size(); ++gene) {
+        out << lead << genesWritten_ + gene + 1 << part.afterNumbers[gene];
+      }
+      break;
+    }
+    case KindType::map: {
+      // Only the records that can be drawn keep their bases: the map shows the first ones.
+      const auto offset = static_cast<std::uint32_t>(map_->genome.size());
+      const bool drawn = map_->drawn < maxMapPanels;
+      for (RecordType& one : part.records) {
+        one.firstBase = drawn ? one.firstBase + offset : offset;
+        if (drawn && one.length > 0) ++map_->drawn;
+        map_->records.push_back(std::move(one));
+      }
+      if (!drawn) break;
+      map_->genome += part.bases;
+      for (const PieceType& piece : part.pieces) {
+        map_->pieces.push_back({.firstBase = piece.firstBase + offset, .length = piece.length});
+      }
+      for (OrfType gene : part.genes) {
+        gene.start += offset;
+        gene.end += offset;
+        map_->genes.push_back(gene);
+      }
+      break;
+    }
+    case KindType::geneFasta:
+    case KindType::proteinFasta:
+    case KindType::summary:
+      break;
+  }
+}
+
+void ResultSetType::Count(const RecordPartsType& parts) {
   genesWritten_ += parts.genes;
   if (parts.genes > 0) ++recordsWithGenes_;
 }

@@ -49,21 +49,26 @@ struct RecordSummaryType {
   std::string note;
 };
 
-// One record's share of every result, made on the thread that analysed the record, so that
-// the thread writing the results in file order only appends it.
-struct RecordPartsType {
-  std::vector<std::string> texts;  // by result, in their order
+// One result's share of one genome or record: made where the genome was analysed, so that the
+// thread that writes the results in file order only appends it.
+struct ResultPartType {
+  std::string text;
   // The records of "gene_na.txt" and "protein_aa.txt" after their numbers, which count the
   // genes of the whole file and are known only in file order.
-  std::vector<std::string> geneRecords;
-  std::vector<std::string> proteinRecords;
-  std::string regions;  // the GFF3 header's sequence-region line
-  std::size_t genes = 0;
-  RecordType record;
-  // What the map draws of the record, when it is drawn.
+  std::vector<std::string> afterNumbers;
+  std::string regions;  // the GFF3 header's sequence-region lines
+  // What the map draws: the records, their bases as stored, their genes and pieces.
+  std::vector<RecordType> records;
   std::string bases;
-  std::vector<OrfType> mapGenes;
+  std::vector<OrfType> genes;
   std::vector<PieceType> pieces;
+};
+
+// One genome's or record's share of every result, in their order.
+struct RecordPartsType {
+  std::vector<ResultPartType> results;
+  std::size_t genes = 0;
+  std::uint32_t bases = 0;
 };
 
 // Every result file of a run, in one fixed order (the GFF3, "gene_na.txt", "protein_aa.txt",
@@ -80,7 +85,7 @@ class ResultSetType {
   // The paths of the results, "-" included, in their order.
   std::vector<std::string_view> Paths() const;
 
-  // One genome: each result written whole, put in place and reported in turn.
+  // One genome: each result opened, written, put in place and reported in turn.
   void WriteGenome(const GenomeGenesType& genome);
 
   // Records as genomes of their own: every result opened at once, filled record by record in
@@ -101,12 +106,14 @@ class ResultSetType {
   struct ResultType;
   struct MapPanelsType;
 
-  void WriteWhole(ResultType& result, const GenomeGenesType& genome,
-                  std::span<const GeneRowType> rows);
-  std::string PartOf(const ResultType& result, const GenomeGenesType& record,
-                     std::span<const GeneRowType> rows, const RecordSummaryType& summary,
-                     bool severalRecords, RecordPartsType& parts) const;
+  void WriteOnConsole(const GenomeGenesType& genome) const;
+  ResultPartType PartOf(const ResultType& result, const GenomeGenesType& record,
+                        std::span<const GeneRowType> rows, const RecordSummaryType& summary,
+                        bool severalRecords) const;
+  void OpenResult(ResultType& result);
+  void AddPart(ResultType& result, ResultPartType&& part);
   void CloseResult(ResultType& result);
+  void Count(const RecordPartsType& parts);
 
   ResultOptionsType options_;
   std::vector<ResultType> results_;

@@ -147,7 +147,7 @@ void RunEachRecord(std::string_view genomePath, const PredictionSettingsType& pr
                                  result.summary, result.severalRecords);
       },
       [&](RecordPartsType&& parts) {
-        progress.Done(parts.record.length);
+        progress.Done(parts.bases);
         if (progress.Bases() > largestCount) throw FatalError(TooLarge(genomePath));
         results.AddParts(std::move(parts));
       });
