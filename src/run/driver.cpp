@@ -153,11 +153,7 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   PrintLine("The number of genes longer than ", std::setw(5), settings.geneMinLen,
             " bp recognized by halvex:", std::setw(6), genes.size());
 
-  results.WriteGenome(
-      {.genes = genes,
-       .strands = {.stored = StoredBasesOf(genome), .watson = genome.watson, .crick = genome.crick},
-       .records = genome.records,
-       .pieces = genome.pieces});
+  results.WriteGenome(GenesOf(genome, genes));
   return 0;
 }
 

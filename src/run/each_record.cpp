@@ -137,14 +137,8 @@ void RunEachRecord(std::string_view genomePath, const PredictionSettingsType& pr
       threads, 2 * static_cast<std::size_t>(threads),
       [&](RecordTextType&& text) {
         const RecordResultType result = AnalyseRecord(std::move(text), prediction, givenSeed);
-        const GenomeType& genome = result.genome;
-        return results.MakeParts({.genes = result.genes,
-                                  .strands = {.stored = StoredBasesOf(genome),
-                                              .watson = genome.watson,
-                                              .crick = genome.crick},
-                                  .records = genome.records,
-                                  .pieces = genome.pieces},
-                                 result.summary, result.severalRecords);
+        return results.MakeParts(GenesOf(result.genome, result.genes), result.summary,
+                                 result.severalRecords);
       },
       [&](RecordPartsType&& parts) {
         progress.Done(parts.bases);

@@ -8,6 +8,7 @@
 
 #include "orf/candidate_table.h"
 #include "orf/orf_scanner.h"
+#include "output/result_set.h"
 #include "run/settings.h"
 #include "score/z_curve.h"
 #include "sequence/records.h"
@@ -31,9 +32,14 @@ struct GenomeType {
 
 GenomeType PrepareGenome(std::string stored, std::vector<RecordType> records, double gcFraction);
 
-// The bases of the genome as the reading pass stored them.
-inline StoredBasesType StoredBasesOf(const GenomeType& genome) {
-  return {.strand = genome.watson, .others = genome.otherLetters};
+// The genes of the genome as the result writers take them.
+inline GenomeGenesType GenesOf(const GenomeType& genome, std::span<const OrfType> genes) {
+  return {.genes = genes,
+          .strands = {.stored = {.strand = genome.watson, .others = genome.otherLetters},
+                      .watson = genome.watson,
+                      .crick = genome.crick},
+          .records = genome.records,
+          .pieces = genome.pieces};
 }
 
 // What the prediction stages use of the run settings.
