@@ -26,17 +26,24 @@ TEST(OrderedPipeline, ResultsComeInTheOrderOfTheirItemsWithinTheWindow) {
     for (const std::size_t window : {std::size_t{1}, std::size_t{3}, std::size_t{16}}) {
       SCOPED_TRACE(std::to_string(workers) + " workers, window " + std::to_string(window));
       std::atomic<std::size_t> added = 0;
+      std::atomic<std::size_t> worked = 0;
       std::atomic<std::size_t> written = 0;
-      std::atomic<std::size_t> mostInFlight = 0;
+      std::atomic<std::size_t> mostUnworked = 0;
+      std::atomic<std::size_t> mostUnwritten = 0;
+      const auto raise = [](std::atomic<std::size_t>& most, std::size_t seen) {
+        std::size_t was = most;
+        while (seen > was && !most.compare_exchange_weak(was, seen)) {
+        }
+      };
       std::vector<int> results;
       OrderedPipeline<int, int> pipeline(
           workers, window,
           [&](int&& item) {
-            const std::size_t inFlight = added - written;
-            std::size_t most = mostInFlight;
-            while (inFlight > most && !mostInFlight.compare_exchange_weak(most, inFlight)) {
-            }
-            return SlowSquare(item);
+            raise(mostUnworked, added - worked);
+            raise(mostUnwritten, added - written);
+            const int result = SlowSquare(item);
+            ++worked;
+            return result;
           },
           [&](int&& result) {
             results.push_back(result);
@@ -51,8 +58,10 @@ TEST(OrderedPipeline, ResultsComeInTheOrderOfTheirItemsWithinTheWindow) {
       for (std::size_t i = 0; i < results.size(); ++i) {
         EXPECT_EQ(results[i], static_cast<int>(i * i));
       }
-      // Counted before the item goes in, so one more than the window may show.
-      EXPECT_LE(mostInFlight.load(), std::max<std::size_t>(window, 1) + 1);
+      // Counted before the item goes in, so one more than each bound may show.
+      const std::size_t perWindow = OrderedPipeline<int, int>::resultsPerWindow;
+      EXPECT_LE(mostUnworked.load(), window + 1);
+      EXPECT_LE(mostUnwritten.load(), perWindow * window + 1);
     }
   }
 }

@@ -19,12 +19,16 @@ namespace halvex {
 
 // Items flow from the caller through worker threads to one writer thread, which takes their
 // results in the order the items were added, so the output never depends on the number of
-// workers. The caller waits while `window` items are on their way, which bounds the memory.
-// One worker runs everything on the caller's thread. The first exception of any thread stops
-// the pipeline and is rethrown to the caller by Add or Finish.
+// workers. The caller waits while `window` items are waiting for a worker or being worked on,
+// which bounds the memory when items are large and results small; results that wait for an
+// earlier one to be written (behind a slow item) may number resultsPerWindow times as many,
+// so the workers go on meanwhile. One worker runs everything on the caller's thread. The first
+// exception of any thread stops the pipeline and is rethrown to the caller by Add or Finish.
 template <typename Item, typename Result>
 class OrderedPipeline {
  public:
+  static constexpr std::size_t resultsPerWindow = 4;
+
   using Work = std::function<Result(Item&&)>;
   using Write = std::function<void(Result&&)>;
 
@@ -55,7 +59,10 @@ class OrderedPipeline {
     }
     {
       std::unique_lock lock(mutex_);
-      roomFreed_.wait(lock, [this] { return failure_ || added_ - written_ < window_; });
+      roomFreed_.wait(lock, [this] {
+        return failure_ ||
+               (added_ - worked_ < window_ && added_ - written_ < resultsPerWindow * window_);
+      });
       if (failure_) std::rethrow_exception(failure_);
       queue_.emplace_back(added_++, std::move(item));
     }
@@ -125,7 +132,9 @@ class OrderedPipeline {
           std::lock_guard lock(mutex_);
           next = item->first == written_;
           done_.emplace(item->first, std::move(result));
+          ++worked_;
         }
+        roomFreed_.notify_one();
         // Only the writer waits for results, and only for the next one in order.
         if (next) resultAdded_.notify_one();
       } catch (...) {
@@ -174,6 +183,7 @@ class OrderedPipeline {
   std::deque<std::pair<std::size_t, Item>> queue_;
   std::map<std::size_t, Result> done_;
   std::size_t added_ = 0;
+  std::size_t worked_ = 0;
   std::size_t written_ = 0;  // results written, so also the number of the next one
   bool inputDone_ = false;
   bool stopped_ = false;
