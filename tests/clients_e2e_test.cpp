@@ -188,5 +188,28 @@ TEST(Clients, QuietRunsPrintOnlyTheirFailure) {
   }
 }
 
+// start_type names the start codon as the genome has it: a gene that starts with ATR (r read
+// as g for the scan) is not reported as starting with ATG, in the GFF3 nor in the FASTA files.
+TEST(Clients, StartTypeShowsTheGenomesOwnLetters) {
+  const fs::path dir = FreshDirectory();
+  std::string bases = ReadGenomeBases(fs::path(TEST_DATA_DIR) / "one_gene.fna");
+  ASSERT_EQ(bases.substr(30, 3), "atg");
+  // The same gene on the other strand too, where its start codon reads "yat" on Watson.
+  std::string crick = testing_support::ReverseComplement(bases);
+  ASSERT_EQ(crick.substr(crick.size() - 33, 3), "cat");
+  crick[crick.size() - 33] = 'y';
+  bases[32] = 'r';
+  WriteFile(dir / "atr.fna", ">w\n" + bases + "\n>c\n" + crick + "\n");
+  const auto run = RunHalvex(dir, {"atr.fna", "genes.gff3", "--ffn", "genes.ffn", "--each-record"});
+  ASSERT_EQ(run.exitStatus, 0) << run.out;
+  const std::string gff = ReadFile(dir / "genes.gff3");
+  EXPECT_NE(gff.find("\tID=w_1;start_type=ATR\n"), std::string::npos) << gff;
+  EXPECT_NE(gff.find("\tID=c_1;start_type=ATR\n"), std::string::npos) << gff;
+  EXPECT_EQ(gff.find("start_type=ATG"), std::string::npos) << gff;
+  const std::string ffn = ReadFile(dir / "genes.ffn");
+  EXPECT_NE(ffn.find(" # ID=w_1;start_type=ATR;"), std::string::npos) << ffn;
+  EXPECT_NE(ffn.find("\nATRAATTTTG"), std::string::npos) << ffn;
+}
+
 }  // namespace
 }  // namespace halvex

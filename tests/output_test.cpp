@@ -133,22 +133,20 @@ TEST(GeneRows, NamesCountWithinEachRecordAndPositionsAreTheRecords) {
                                       {.start = 101, .end = 109, .strand = 'c'},
                                       {.start = 50, .end = 58, .strand = 'd'},
                                       {.start = 150, .end = 158, .strand = 'd'}};
-  // Start codons read from the normalised strands, upper case on the gene's own strand.
+  // Start codons as the genome has them, upper case on the gene's own strand.
   std::string watson(200, 'c');
-  watson.replace(0, 3, "atg");
+  watson.replace(0, 3, "atr");
   watson.replace(49, 3, "gtg");
   watson.replace(149, 3, "ttg");
-  watson.replace(106, 3, "cat");
-  const std::string crick = ReverseComplement(watson);
-  const std::vector<GeneRowType> rows =
-      GeneRows(genes, records, {.stored = {.strand = watson}, .watson = watson, .crick = crick});
+  watson.replace(106, 3, "yat");
+  const std::vector<GeneRowType> rows = GeneRows(genes, records, {.strand = watson});
   struct Expected {
     const char* name;
     std::uint32_t start, end;
     const char* codon;
   };
-  const Expected expected[] = {{"%23a;b_1", 1, 9, "ATG"},
-                               {"c_1", 1, 9, "ATG"},
+  const Expected expected[] = {{"%23a;b_1", 1, 9, "ATR"},
+                               {"c_1", 1, 9, "ATR"},
                                {"%23a;b_2", 50, 58, "GTG"},
                                {"c_2", 50, 58, "TTG"}};
   ASSERT_EQ(rows.size(), std::size(expected));

@@ -77,19 +77,19 @@ void WriteProteinFastaRecords(std::ostream& out, std::span<const GeneRowType> ro
                     [table](const std::string& bases) { return Protein(bases, table); });
 }
 
-void OutGeneFasta(std::span<const OrfType> genes, const GeneStrandsType& strands,
+void OutGeneFasta(std::span<const OrfType> genes, const StoredBasesType& stored,
                   std::span<const RecordType> records, std::string_view path) {
   ResultFileType file(path);
-  WriteGeneFastaRecords(file.Stream(), GeneRows(genes, records, strands), strands.stored);
+  WriteGeneFastaRecords(file.Stream(), GeneRows(genes, records, stored), stored);
   file.Close();
   PrintSavedNotice(geneFastaNoticeTitle, path);
 }
 
-void OutProteinFasta(std::span<const OrfType> genes, const GeneStrandsType& strands,
+void OutProteinFasta(std::span<const OrfType> genes, const StoredBasesType& stored,
                      std::span<const RecordType> records, std::string_view table,
                      std::string_view path) {
   ResultFileType file(path);
-  WriteProteinFastaRecords(file.Stream(), GeneRows(genes, records, strands), strands.stored, table);
+  WriteProteinFastaRecords(file.Stream(), GeneRows(genes, records, stored), stored, table);
   file.Close();
   PrintSavedNotice(proteinFastaNoticeTitle, path);
 }

@@ -21,12 +21,12 @@ void WriteProteinFastaRecords(std::ostream& out, std::span<const GeneRowType> ro
 
 // Writes the genes' bases, stop codon included, as FASTA at path: one record per gene, named
 // as the GFF3 IDs name it, upper case, 60 letters a line. Prints its notice once in place.
-void OutGeneFasta(std::span<const OrfType> genes, const GeneStrandsType& strands,
+void OutGeneFasta(std::span<const OrfType> genes, const StoredBasesType& stored,
                   std::span<const RecordType> records, std::string_view path);
 
 // The same for the proteins: translated by table without the stop codon, 'M' first unless
 // that codon holds a letter other than a, c, g and t, 'X' for such codons.
-void OutProteinFasta(std::span<const OrfType> genes, const GeneStrandsType& strands,
+void OutProteinFasta(std::span<const OrfType> genes, const StoredBasesType& stored,
                      std::span<const RecordType> records, std::string_view table,
                      std::string_view path);
 

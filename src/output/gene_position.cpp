@@ -123,8 +123,8 @@ void WriteGffFeatures(std::ostream& out, std::span<const GeneRowType> rows, bool
 
 void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath,
                      std::span<const RecordType> records, FlavourType flavour,
-                     const HeaderSettingsType& header, const GeneStrandsType* ids) {
-  const std::vector<GeneRowType> rows = GeneRows(genes, records, ids ? *ids : GeneStrandsType{});
+                     const HeaderSettingsType& header, const StoredBasesType* ids) {
+  const std::vector<GeneRowType> rows = GeneRows(genes, records, ids ? *ids : StoredBasesType{});
   if (flavour == FlavourType::local) {
     WriteGff(rows, outputPath, records, header, ids != nullptr);
   } else if (flavour == FlavourType::web) {

@@ -30,11 +30,11 @@ struct HeaderSettingsType {
 
 // Writes the genes as GFF3 at outputPath (local flavour) or the settings and a table on the
 // console (web flavour); FlavourType::none writes nothing. Positions and column 1 are those of
-// each gene's record. With ids (the strands the start codons are read from), the GFF3 names
+// each gene's record. With ids (the stored bases the start codons are read from), the GFF3 names
 // every record with bases in a sequence-region line and every gene in an ID attribute.
 void OutGenePosition(std::span<const OrfType> genes, std::string_view outputPath,
                      std::span<const RecordType> records, FlavourType flavour,
-                     const HeaderSettingsType& header, const GeneStrandsType* ids = nullptr);
+                     const HeaderSettingsType& header, const StoredBasesType* ids = nullptr);
 
 // The GFF3 file's header block; with ids, a sequence-region line for every record with bases.
 void WriteGffHeader(std::ostream& out, std::span<const RecordType> records,

@@ -5,20 +5,30 @@
 #include <utility>
 
 #include "output/gene_position.h"
+#include "sequence/strand.h"
 
 namespace halvex {
 
+namespace {
+
+// The start codon's letters as the genome has them (an r stays r), on the gene's strand.
+std::string StartCodonAsRead(const OrfType& gene, const StoredBasesType& stored) {
+  if (gene.strand == 'd') return StoredSlice(stored, gene.start - 1, 3);
+  return CrickStrand(StoredSlice(stored, gene.end - 3, 3));
+}
+
+}  // namespace
+
 std::vector<GeneRowType> GeneRows(std::span<const OrfType> genes,
                                   std::span<const RecordType> records,
-                                  const GeneStrandsType& strands) {
+                                  const StoredBasesType& stored) {
   std::map<const RecordType*, std::uint32_t> counts;
   std::vector<GeneRowType> rows;
   rows.reserve(genes.size());
   for (const OrfType& gene : genes) {
     const RecordType& record = RecordOf(records, gene.start);
     std::string codon;
-    if (!strands.watson.empty())
-      codon = GeneBases(gene, strands.watson, strands.crick).substr(0, 3);
+    if (!stored.strand.empty()) codon = StartCodonAsRead(gene, stored);
     for (char& base : codon) {
       base = static_cast<char>(std::toupper(static_cast<unsigned char>(base)));
     }

@@ -12,14 +12,6 @@
 
 namespace halvex {
 
-// The strands the writers read: the genome as the reading pass stored it (the letters the
-// sequence files show) and the normalised strands (the start codon the IDs name).
-struct GeneStrandsType {
-  StoredBasesType stored;
-  std::string_view watson;
-  std::string_view crick;
-};
-
 // One predicted gene as every writer and the map report it, worked out once per run.
 struct GeneRowType {
   OrfType gene;                        // genome positions, strand and score
@@ -27,13 +19,13 @@ struct GeneRowType {
   std::uint32_t start = 0;             // 1-based positions within that record
   std::uint32_t end = 0;
   std::string name;        // column 1 of its record as GFF3 writes it, "_", its number there
-  std::string startCodon;  // upper case, as the normalised strands hold it; "" without them
+  std::string startCodon;  // upper case, its letters as the genome has them; "" without them
 };
 
 // The rows of genes in output order: numbers count from 1 within each record in that order.
-// records must outlive the rows. Start codons are read when strands.watson is given.
+// records must outlive the rows. Start codons are read when the stored bases are given.
 std::vector<GeneRowType> GeneRows(std::span<const OrfType> genes,
                                   std::span<const RecordType> records,
-                                  const GeneStrandsType& strands = {});
+                                  const StoredBasesType& stored = {});
 
 }  // namespace halvex

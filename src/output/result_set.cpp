@@ -117,7 +117,7 @@ void ResultSetType::WriteGenome(const GenomeGenesType& genome) {
   }
   // As every record its own genome writes them, one file after another, so that a file that
   // fails leaves the ones before it in place and reported.
-  const std::vector<GeneRowType> rows = GeneRows(genome.genes, genome.records, genome.strands);
+  const std::vector<GeneRowType> rows = GeneRows(genome.genes, genome.records, genome.stored);
   const bool severalRecords = genome.records.size() > 1;
   for (ResultType& result : results_) {
     OpenResult(result);
@@ -131,17 +131,17 @@ void ResultSetType::WriteGenome(const GenomeGenesType& genome) {
 void ResultSetType::WriteOnConsole(const GenomeGenesType& genome) const {
   if (options_.flavour != FlavourType::web) return;
   // The web flavour shows on the console what the local one writes to its first three files.
-  const std::vector<GeneRowType> rows = GeneRows(genome.genes, genome.records, genome.strands);
+  const std::vector<GeneRowType> rows = GeneRows(genome.genes, genome.records, genome.stored);
   const bool nameRecord = genome.records.size() > 1;
   for (const ResultType& result : results_) {
     if (result.kind == KindType::gff) WriteWebTable(rows, options_.header);
     if (result.kind == KindType::geneText) {
       WriteTitle({}, geneFileTitle);
-      WriteGeneRecords({}, rows, genome.strands.stored, 1, nameRecord);
+      WriteGeneRecords({}, rows, genome.stored, 1, nameRecord);
     }
     if (result.kind == KindType::proteinText) {
       WriteTitle({}, ProteinFileTitle(options_.flavour));
-      WriteProteinRecords({}, rows, genome.strands.stored, options_.table, 1, nameRecord);
+      WriteProteinRecords({}, rows, genome.stored, options_.table, 1, nameRecord);
     }
   }
 }
@@ -184,7 +184,7 @@ void ResultSetType::OpenResult(ResultType& result) {
 RecordPartsType ResultSetType::MakeParts(const GenomeGenesType& record,
                                          const RecordSummaryType& summary,
                                          bool severalRecords) const {
-  const std::vector<GeneRowType> rows = GeneRows(record.genes, record.records, record.strands);
+  const std::vector<GeneRowType> rows = GeneRows(record.genes, record.records, record.stored);
   RecordPartsType parts;
   parts.genes = record.genes.size();
   for (const RecordType& one : record.records) parts.bases += one.length;
@@ -197,7 +197,7 @@ RecordPartsType ResultSetType::MakeParts(const GenomeGenesType& record,
 ResultPartType ResultSetType::PartOf(const ResultType& result, const GenomeGenesType& record,
                                      std::span<const GeneRowType> rows,
                                      const RecordSummaryType& summary, bool severalRecords) const {
-  const StoredBasesType& stored = record.strands.stored;
+  const StoredBasesType& stored = record.stored;
   ResultPartType part;
   std::ostringstream out;
   switch (result.kind) {

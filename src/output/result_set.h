@@ -36,7 +36,7 @@ struct ResultOptionsType {
 // The genes of one genome, or of one record analysed as a genome of its own.
 struct GenomeGenesType {
   std::span<const OrfType> genes;
-  GeneStrandsType strands;
+  StoredBasesType stored;  // the bases as the reading pass stored them
   std::span<const RecordType> records;
   std::span<const PieceType> pieces;
 };

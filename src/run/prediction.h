@@ -35,9 +35,7 @@ GenomeType PrepareGenome(std::string stored, std::vector<RecordType> records, do
 // The genes of the genome as the result writers take them.
 inline GenomeGenesType GenesOf(const GenomeType& genome, std::span<const OrfType> genes) {
   return {.genes = genes,
-          .strands = {.stored = {.strand = genome.watson, .others = genome.otherLetters},
-                      .watson = genome.watson,
-                      .crick = genome.crick},
+          .stored = {.strand = genome.watson, .others = genome.otherLetters},
           .records = genome.records,
           .pieces = genome.pieces};
 }
