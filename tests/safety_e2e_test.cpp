@@ -297,6 +297,25 @@ TEST(SafeResults, DevicesAreWrittenDirectly) {
   EXPECT_EQ(DirectoryFiles(dir).size(), 0u);
 }
 
+// A path that leads into /dev or /proc (here our own links to /proc/self/fd/1, never the
+// machine's /dev/stdout) is written through: the GFF3 reaches the redirected standard output,
+// and the links stay links.
+TEST(SafeResults, APathIntoTheSystemsFoldersIsWrittenThroughNotReplaced) {
+  const fs::path dir = FreshDirectory();
+  const std::string expected = CompleteRun(dataDir / "one_gene.fna", {}).at("genes.gff3");
+  fs::create_symlink("/proc/self/fd/1", dir / "out");
+  fs::create_symlink("out", dir / "again");
+  fs::create_directory_symlink("/proc/self/fd", dir / "fds");
+  for (const char* path : {"out", "again", "fds/1"}) {
+    SCOPED_TRACE(path);
+    const auto result = RunHalvex(dir, {(dataDir / "one_gene.fna").string(), path, "-q"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+    EXPECT_TRUE(fs::is_symlink(dir / "out") && fs::is_symlink(dir / "again"));
+    EXPECT_EQ(fs::read_symlink(dir / "out"), "/proc/self/fd/1");
+  }
+}
+
 struct FeatureType {
   std::string seqid;
   std::uint32_t start = 0;

@@ -61,6 +61,32 @@ std::string MakeTemporaryBeside(const std::string& path, mode_t mode) {
   return pattern;
 }
 
+bool UnderSystemFolder(const std::filesystem::path& path) {
+  const std::string normal = path.lexically_normal().string();
+  return normal == "/dev" || normal == "/proc" || normal.starts_with("/dev/") ||
+         normal.starts_with("/proc/");
+}
+
+// True when path, or a link on the way (its folder's or its own, followed link by link), leads
+// into /dev or /proc: such a path names the system's own files (/dev/stdout, /proc/self/fd/1),
+// which a rename would replace for every later program.
+bool LeadsIntoSystemFolders(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path at = std::filesystem::absolute(path, error);
+  if (error) return false;
+  // Bounded like the system's own resolution, so that a loop of links ends.
+  for (int step = 0; step < 40; ++step) {
+    if (UnderSystemFolder(at)) return true;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(at.parent_path(), error);
+    if (!error && UnderSystemFolder(folder)) return true;
+    if (!std::filesystem::is_symlink(at, error)) return false;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+    if (error) return false;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return false;
+}
+
 }  // namespace
 
 ResultFileType::ResultFileType(std::string_view path)
@@ -72,7 +98,9 @@ ResultFileType::ResultFileType(std::string_view path)
   struct stat status {};
   mode_t mode = NewFileMode();
   bool replaceable = false;
-  if (stat(path_.c_str(), &status) == 0) {
+  if (LeadsIntoSystemFolders(path_)) {
+    // Written through as given, never replaced.
+  } else if (stat(path_.c_str(), &status) == 0) {
     if (S_ISREG(status.st_mode)) {
       // Renaming over a file needs no right to write it; the user's protection must hold anyway.
       if (access(path_.c_str(), W_OK) != 0) throw CantCreate(path_);
