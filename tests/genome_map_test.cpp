@@ -290,8 +290,10 @@ TEST(OutGenomeMap, DrawsTheFirstHundredRecordsThenCountsTheRest) {
   };
   const Case cases[] = {
       {100, 100, ""},
-      {101, 100, "1 more record with bases not drawn: the map shows the first 100."},
-      {250, 100, "150 more records with bases not drawn: the map shows the first 100."},
+      {101, 100,
+       "100 records drawn; 1 more record with bases not drawn: the map shows the first 100."},
+      {250, 100,
+       "100 records drawn; 150 more records with bases not drawn: the map shows the first 100."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.records);

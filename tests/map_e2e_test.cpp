@@ -145,7 +145,12 @@ TEST(Map, OnePanelForEachRecordWithBasesAndAtMostAHundred) {
     ASSERT_EQ(hundred.exitStatus, 0) << hundred.out << hundred.err;
     const std::string manySvg = ReadFile(dir / "map.svg");
     EXPECT_EQ(Count(manySvg, "<g class=\"record\""), 100u);
-    EXPECT_NE(manySvg.find("3 more records with bases not drawn"), std::string::npos);
+    EXPECT_NE(manySvg.find("100 records drawn; 3 more records with bases not drawn"),
+              std::string::npos);
+    // The title counts what the run found, drawn or not.
+    const std::string title =
+        std::to_string(GffGenes(ReadFile(dir / "genes.gff3")).size()) + " genes in 103 records";
+    EXPECT_NE(manySvg.find(title), std::string::npos) << title;
   }
 }
 

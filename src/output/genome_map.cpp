@@ -313,7 +313,7 @@ void WriteDefinitions(std::ostream& out) {
 
 void WriteGenomeMap(std::ostream& out, std::span<const GeneRowType> rows,
                     const StoredBasesType& stored, std::span<const RecordType> records,
-                    std::span<const PieceType> pieces) {
+                    std::span<const PieceType> pieces, std::size_t geneTotal) {
   ScoreRangeType range;
   std::vector<std::vector<MapGeneType>> recordGenes(records.size());
   for (const GeneRowType& row : rows) {
@@ -332,7 +332,8 @@ void WriteGenomeMap(std::ostream& out, std::span<const GeneRowType> rows,
   }
 
   std::ostringstream body;
-  double y = WriteHead(body, rows.size(), withBases.size(), range);
+  // The title tells what the run found, drawn or not.
+  double y = WriteHead(body, geneTotal, records.size(), range);
   std::size_t nextPiece = 0;
   const std::size_t drawn = std::min(withBases.size(), maxMapPanels);
   for (std::size_t k = 0; k < drawn; ++k) {
@@ -343,8 +344,8 @@ void WriteGenomeMap(std::ostream& out, std::span<const GeneRowType> rows,
   }
   if (withBases.size() > drawn) {
     const std::size_t more = withBases.size() - drawn;
-    body << "<text class=\"more\"" << PointAttributes(plotLeft, y + 16) << ">" << Grouped(more)
-         << " more " << (more == 1 ? "record" : "records")
+    body << "<text class=\"more\"" << PointAttributes(plotLeft, y + 16) << ">" << Grouped(drawn)
+         << " records drawn; " << Grouped(more) << " more " << (more == 1 ? "record" : "records")
          << " with bases not drawn: the map shows the first " << maxMapPanels << ".</text>\n";
     y += 28;
   }
@@ -363,7 +364,7 @@ void OutGenomeMap(std::span<const GeneRowType> rows, const StoredBasesType& stor
                   std::span<const RecordType> records, std::span<const PieceType> pieces,
                   std::string_view path) {
   ResultFileType file(path);
-  WriteGenomeMap(file.Stream(), rows, stored, records, pieces);
+  WriteGenomeMap(file.Stream(), rows, stored, records, pieces, rows.size());
   file.Close();
   PrintSavedNotice(genomeMapNoticeTitle, path);
 }

@@ -20,10 +20,11 @@ inline constexpr std::size_t maxMapPanels = 100;
 // over these records, in output order; stored are the bases as the reading pass stored them
 // (lower case, gaps as runs of 'n'); pieces are GenomePieces(records, genome): the stretches of
 // a record outside every piece are drawn as gaps. Each record that holds bases gets a panel,
-// the first 100 of them; a note counts the rest.
+// the first 100 of them; a note counts the rest. The title counts every record and geneTotal
+// genes: those of the run, where rows hold only the drawn records' genes.
 void WriteGenomeMap(std::ostream& out, std::span<const GeneRowType> rows,
                     const StoredBasesType& stored, std::span<const RecordType> records,
-                    std::span<const PieceType> pieces);
+                    std::span<const PieceType> pieces, std::size_t geneTotal);
 
 // The map as a result file at path, then its notice. Throws FatalError as ResultFileType does.
 void OutGenomeMap(std::span<const GeneRowType> rows, const StoredBasesType& stored,

@@ -81,6 +81,7 @@ struct ResultSetType::MapPanelsType {
   std::vector<PieceType> pieces;
   std::vector<OrfType> genes;
   std::size_t drawn = 0;
+  std::size_t geneTotal = 0;  // of every record, drawn or not
 };
 
 ResultSetType::ResultSetType(ResultOptionsType options) : options_(std::move(options)) {
@@ -275,6 +276,7 @@ void ResultSetType::AddPart(ResultType& result, ResultPartType&& part) {
       // Only the records that can be drawn keep their bases: the map shows the first ones.
       const auto offset = static_cast<std::uint32_t>(map_->genome.size());
       const bool drawn = map_->drawn < maxMapPanels;
+      map_->geneTotal += part.genes.size();
       for (RecordType& one : part.records) {
         one.firstBase = drawn ? one.firstBase + offset : offset;
         if (drawn && one.length > 0) ++map_->drawn;
@@ -313,7 +315,7 @@ void ResultSetType::CloseResult(ResultType& result) {
   if (result.kind == KindType::map) {
     const std::vector<GeneRowType> rows = GeneRows(map_->genes, map_->records);
     WriteGenomeMap(result.file->Stream(), rows, {.strand = map_->genome}, map_->records,
-                   map_->pieces);
+                   map_->pieces, map_->geneTotal);
   }
   if (result.regions) {
     std::ostream& out = result.file->Stream();
