@@ -255,5 +255,61 @@ TEST(EachRecord, AFileThatChangesWhileItIsReadLeavesNoResult) {
   EXPECT_FALSE(fs::exists(dir / "s.tsv"));
 }
 
+// --threads and --summary do nothing in a run of one genome: refused before the banner. A whole
+// number of threads may have leading zeros.
+TEST(EachRecord, ThreadsAndSummaryNeedEveryRecordItsOwnGenome) {
+  const fs::path dir = FreshDirectory();
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::string out;  // its end
+  };
+  const Case cases[] = {
+      {{"--summary", "s.tsv"}, 255, "\nERROR!!! --summary needs --each-record or --meta.\n"},
+      {{"--threads", "8"}, 255, "\nERROR!!! --threads needs --each-record or --meta.\n"},
+      {{"--summary=s.tsv", "--threads=2"},
+       255,
+       "\nERROR!!! --threads needs --each-record or --meta.\n"},
+      {{"--each-record", "--threads", "00001"}, 0, "genes.gff3\n"},
+      {{"--each-record", "--threads", "01024"}, 0, "genes.gff3\n"},
+      {{"--each-record", "--threads", "001025"},
+       255,
+       "\nERROR!!! The option --threads needs a whole number from 1 to 1024.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front() + " " + c.options.back());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::vector<std::string> args = {(dataDir / "one_gene.fna").string(), "genes.gff3"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto result = RunHalvex(dir, args);
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_TRUE(result.out.ends_with(c.out)) << result.out;
+    if (c.status != 0) {
+      EXPECT_EQ(result.out.find("WELCOME"), std::string::npos);
+      EXPECT_EQ(DirectoryFiles(dir).size(), 0u);
+    }
+  }
+}
+
+// Every header line begins a record: one at the top that another follows is an empty record,
+// and it has its line in the summary.
+TEST(EachRecord, AnEmptyFirstRecordHasItsLine) {
+  const fs::path dir = FreshDirectory();
+  WriteFile(dir / "two.fna", ">a\n>b\n" + ReadGenomeBases(dataDir / "one_gene.fna") + "\n");
+  const auto result =
+      RunHalvex(dir, {"two.fna", "genes.gff3", "--each-record", "--summary", "s.tsv", "--ids"});
+  ASSERT_EQ(result.exitStatus, 0) << result.out;
+  const std::string summary = ReadFile(dir / "s.tsv");
+  EXPECT_TRUE(
+      summary.starts_with("record\tlength\tgc\torfs\tgenes\tnote\n"
+                          "a\t0\t\t\t0\tThe record holds no base.\nb\t360\t"))
+      << summary;
+  EXPECT_NE(result.out.find("analysed:                   2\n"), std::string::npos) << result.out;
+  const std::string gff = ReadFile(dir / "genes.gff3");
+  EXPECT_NE(gff.find("##sequence-region b 1 360\n"), std::string::npos);
+  EXPECT_EQ(gff.find("##sequence-region a"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace halvex

@@ -52,7 +52,7 @@ ResultOptionsType ResultOptions(const RunSettingsType& run, std::string_view out
           .proteinText = run.outAaSequence == 'Y',
           .ffnPath = std::string(run.ffnPath),
           .faaPath = std::string(run.faaPath),
-          .summaryPath = run.eachRecord ? std::string(run.summaryPath) : std::string(),
+          .summaryPath = std::string(run.summaryPath),
           .mapPath = std::string(run.mapPath),
           .ids = run.ids,
           .table = GeneticCode(run.mycoplasmaSign == 'Y'),
@@ -115,6 +115,13 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   if (onStdout > 1) throw FatalError("\nERROR!!! Only one result can go to standard output.");
   if (settings.accurate && settings.relocateStart == 'Y') {
     throw FatalError("\nERROR!!! -r can't be used with --accurate.");
+  }
+  // Options that would do nothing in this run are refused rather than ignored.
+  if (!settings.eachRecord && settings.threadsGiven) {
+    throw FatalError("\nERROR!!! --threads needs --each-record or --meta.");
+  }
+  if (!settings.eachRecord && !settings.summaryPath.empty()) {
+    throw FatalError("\nERROR!!! --summary needs --each-record or --meta.");
   }
   if (genomePath == "-" && settings.seedYesNot == 'Y' && settings.seedFile == "-") {
     throw FatalError("\nERROR!!! Standard input can't be both the genome and the seed file.");

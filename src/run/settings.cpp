@@ -52,10 +52,11 @@ std::uint32_t ThreadCount(std::string_view argument, int& index, int argc, char*
   } else if (index + 1 < argc) {
     value = argv[++index];
   }
+  // Leading zeros are part of a whole number: only its value is bounded.
   std::uint32_t count = 0;
-  bool whole = !value.empty() && value.size() <= 4;
+  bool whole = !value.empty();
   for (const char digit : value) {
-    whole = whole && digit >= '0' && digit <= '9';
+    whole = whole && digit >= '0' && digit <= '9' && count <= 1024;
     if (whole) count = count * 10 + static_cast<std::uint32_t>(digit - '0');
   }
   if (!whole || count < 1 || count > 1024) {
@@ -80,6 +81,7 @@ bool LongOption(std::string_view argument, int& index, int argc, char* argv[], b
   }
   if (is("--threads")) {
     settings.threads = ThreadCount(argument, index, argc, argv);
+    settings.threadsGiven = true;
     return true;
   }
   if (is("--map")) {
@@ -247,8 +249,8 @@ void PrintExtensions() {
   PrintLine("  --faa PATH      protein FASTA of the genes (implies --ids)");
   PrintLine("  --ffn PATH      nucleotide FASTA of the genes (implies --ids)");
   PrintLine("  --each-record   every sequence record is a genome of its own");
-  PrintLine("  --threads N     records analysed at once with --each-record (default 1)");
-  PrintLine("  --summary PATH  a table of the records with --each-record");
+  PrintLine("  --threads N     records analysed at once (default 1)");
+  PrintLine("  --summary PATH  a table of the records: length, GC, ORFs, genes, note");
   PrintLine("  --map PATH      a picture of the genes and the Z-curve (SVG)");
   PrintLine("  -q, --quiet     print nothing unless the run fails");
   PrintLine("The genome may be FASTA, GenBank or EMBL, plain or gzip, bzip2, xz or zstd");

@@ -21,12 +21,13 @@ struct RunSettingsType {
   char outNaSequence = 'N';
   char outAaSequence = 'N';
   // Extensions of the local flavour.
-  bool ids = false;              // --ids, and implied by --faa and --ffn
-  std::string_view faaPath;      // --faa: empty when not given
-  std::string_view ffnPath;      // --ffn
-  bool quiet = false;            // -q, --quiet
-  bool eachRecord = false;       // --each-record
-  std::uint32_t threads = 1;     // --threads, 1..1024
+  bool ids = false;           // --ids, and implied by --faa and --ffn
+  std::string_view faaPath;   // --faa: empty when not given
+  std::string_view ffnPath;   // --ffn
+  bool quiet = false;         // -q, --quiet
+  bool eachRecord = false;    // --each-record
+  std::uint32_t threads = 1;  // --threads, 1..1024
+  bool threadsGiven = false;
   std::string_view summaryPath;  // --summary
   std::string_view mapPath;      // --map
   bool accurate = false;         // --accurate

@@ -299,11 +299,18 @@ struct RecordStreamSinkType {
   const RecordConsumer& consume;
   std::string fileName;
   RecordTextType current{};
+  bool seenHeader = false;
 
   void Text(const unsigned char* p, const unsigned char* end) {
     current.text.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p));
   }
-  void TopHeader(std::string&& text) { current.identifier = std::move(text); }
+  // Every header line begins a record of its own, also one at the top that another follows
+  // before any base: that record is empty, but it is one of the file's records.
+  void TopHeader(std::string&& text) {
+    if (seenHeader) HandOn(true);
+    seenHeader = true;
+    current.identifier = std::move(text);
+  }
   void LaterHeader(std::string&& text) {
     HandOn(true);
     current.identifier = std::move(text);

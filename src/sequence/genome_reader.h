@@ -61,8 +61,9 @@ RecordBasesType StoredBases(RecordTextType&& record);
 using RecordConsumer = std::function<void(RecordTextType&& record)>;
 
 // A reading pass that hands each record's text to consume as soon as it is complete, in file
-// order, empty records included, named as the records of a genome file are named (a record
-// without a name after the file, and its number when the file holds several); nothing is
+// order, empty records included (every header line begins one, also a header line at the top
+// that another follows), named as the records of a genome file are named (a record without a
+// name after the file, and its number when the file holds several); nothing is
 // printed. Storing its bases is left to the taker, so that several threads can share that work.
 // Names are not checked here: the taker sees them one by one.
 void ForEachRecord(std::string_view fileName, const RecordConsumer& consume);
