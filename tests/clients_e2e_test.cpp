@@ -175,6 +175,14 @@ TEST(Clients, QuietRunsPrintOnlyTheirFailure) {
        {"g.fna", "-", "-q", "--faa=-"},
        255,
        "\nERROR!!! Only one result can go to standard output.\n"},
+      {"the summary and the GFF3 on standard output",
+       {"g.fna", "-", "-q", "--each-record", "--summary", "-"},
+       255,
+       "\nERROR!!! Only one result can go to standard output.\n"},
+      {"the map and a FASTA file on standard output",
+       {"g.fna", "genes.gff3", "-q", "--map=-", "--ffn", "-"},
+       255,
+       "\nERROR!!! Only one result can go to standard output.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -71,6 +71,16 @@ void CheckResultPaths(const ResultSetType& results, std::string_view genomePath,
   }
 }
 
+// How many results the command line sends to standard output ("-").
+int ResultsOnStandardOutput(std::string_view outputPath) {
+  int count = 0;
+  for (const std::string_view path :
+       {outputPath, settings.ffnPath, settings.faaPath, settings.summaryPath, settings.mapPath}) {
+    count += path == "-";
+  }
+  return count;
+}
+
 // Reads the command line with its console lines held, so that a quiet run or a result on
 // standard output, wherever it stands, decides where they go. Returns check_options' status.
 int ReadCommandLine(int argc, char* argv[], FlavourType flavour) {
@@ -78,10 +88,7 @@ int ReadCommandLine(int argc, char* argv[], FlavourType flavour) {
   std::ostringstream held;
   console.out = &held;
   const auto release = [&](bool endedByErrorMark) {
-    const std::string_view outputPath = argv[2];
-    const bool resultOnStdout =
-        outputPath == "-" || settings.faaPath == "-" || settings.ffnPath == "-";
-    ConsoleOnStandardError(resultOnStdout);
+    ConsoleOnStandardError(ResultsOnStandardOutput(argv[2]) > 0);
     console.quiet = settings.quiet;
     const std::string text = held.str();
     if (!settings.quiet) {
@@ -111,8 +118,9 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   if (ReadCommandLine(argc, argv, flavour) < 0) return exitFailure;
   const std::string genomePath = argv[1];
   const std::string outputPath = argv[2];
-  const int onStdout = (outputPath == "-") + (settings.faaPath == "-") + (settings.ffnPath == "-");
-  if (onStdout > 1) throw FatalError("\nERROR!!! Only one result can go to standard output.");
+  if (ResultsOnStandardOutput(outputPath) > 1) {
+    throw FatalError("\nERROR!!! Only one result can go to standard output.");
+  }
   if (settings.accurate && settings.relocateStart == 'Y') {
     throw FatalError("\nERROR!!! -r can't be used with --accurate.");
   }
