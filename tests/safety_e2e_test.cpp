@@ -81,6 +81,12 @@ TEST(SafeResults, AResultThatIsAnInputOrAnotherResultIsRefused) {
       {"the gene file as the GFF3", {"g.fna", "gene_na.txt", "-n"}, "gene_na.txt"},
       {"the protein file as the GFF3", {"g.fna", "protein_aa.txt", "-n", "-p"}, "protein_aa.txt"},
       {"a genome named like the gene file", {"gene_na.txt", "out.gff3", "-n"}, "gene_na.txt"},
+      {"two new results through a linked folder",
+       {"g.fna", "sub/o.gff3", "--faa", "lnk/o.gff3"},
+       "lnk/o.gff3"},
+      {"a new result beside a link up and back",
+       {"g.fna", "sub/x.faa", "--ffn", "lnk/../sub/x.faa"},
+       "lnk/../sub/x.faa"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +97,8 @@ TEST(SafeResults, AResultThatIsAnInputOrAnotherResultIsRefused) {
     WriteFile(dir / "seed.fa", ">seed\natgaaataa\n");
     fs::create_hard_link(dir / "g.fna", dir / "hard.fna");
     fs::create_symlink("g.fna", dir / "soft.fna");
+    fs::create_directory(dir / "sub");
+    fs::create_directory_symlink("sub", dir / "lnk");
     const auto before = DirectoryFiles(dir);
     const auto result = RunHalvex(dir, c.args);
     EXPECT_EQ(result.exitStatus, 255);

@@ -165,10 +165,11 @@ std::string ClashingResultPath(std::span<const std::string_view> inputs,
       seen = {.exists = true, .device = status.st_dev, .inode = status.st_ino, .normalised = {}};
       return true;
     }
+    // The folder it would be made in, through its links; the rest as written.
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
     if (error) return false;
-    seen = {.normalised = absolute.lexically_normal()};
+    seen = {.normalised = resolved.lexically_normal()};
     return true;
   };
   const auto same = [](const SeenType& a, const SeenType& b) {
