@@ -234,6 +234,79 @@ TEST(SafeResults, AKilledRunLeavesNoPartialResult) {
   }
 }
 
+// The temporary file is made whatever the result's name, and only a folder this process may
+// not write allows the direct write: no free inode, or no room on a disk where a name of 250
+// bytes once went straight into its path, keeps the earlier result.
+TEST(SafeResults, NoRoomForATemporaryKeepsTheEarlierResult) {
+  if (getuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const fs::path dir = FreshDirectory();
+  const fs::path disk = dir / "disk";
+  const std::string longName = std::string(245, 'g') + ".gff3";
+  struct Case {
+    const char* name;
+    const char* options;  // of the tmpfs
+    std::string result;
+    bool fillInodes;
+  };
+  const Case cases[] = {
+      {"no free inode", "size=1m,nr_inodes=8", "genes.gff3", true},
+      {"a long name on a full disk", "size=64k", longName, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(disk);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, c.options) != 0) {
+      GTEST_SKIP() << "this machine mounts no tmpfs: " << std::strerror(errno);
+    }
+    WriteFile(disk / c.result, "earlier\n");
+    if (c.fillInodes) {
+      Shell("cd " + ShellQuote(disk.string()) +
+            " && for i in $(seq 20); do : > f$i 2> /dev/null; done");
+    } else {
+      Shell("cd " + ShellQuote(disk.string()) + " && cat /dev/zero > filler 2> /dev/null");
+    }
+    const std::string command = "cd " + ShellQuote(disk.string()) + " && " +
+                                ShellQuote(HALVEX_BINARY) + " " +
+                                ShellQuote((genomeDir / "lambda.fna").string()) + " " +
+                                ShellQuote(c.result) + " > ../console.txt";
+    EXPECT_EQ(Shell(command), 255);
+    EXPECT_TRUE(ReadFile(dir / "console.txt")
+                    .ends_with("\nERROR!!! Can't write the result file '" + c.result + "'.\n"))
+        << ReadFile(dir / "console.txt");
+    EXPECT_EQ(ReadFile(disk / c.result), "earlier\n");
+    EXPECT_EQ(HiddenFiles(disk), std::vector<std::string>{});
+    umount(disk.c_str());
+  }
+}
+
+// A run started to ignore SIGHUP (as under nohup) goes on when it comes; a SIGTERM at any file
+// the run opens, the making of a temporary among them, leaves no temporary behind.
+TEST(SafeResults, SignalsTheRunIgnoresAndSignalsAtEveryOpening) {
+  ASSERT_EQ(Shell("command -v strace > /dev/null"), 0) << "strace is missing";
+  const fs::path genome = dataDir / "one_gene.fna";
+  const std::map<std::string, std::string> complete = CompleteRun(genome, {"-n"});
+  const fs::path ignored = FreshDirectory(".ignored");
+  EXPECT_EQ(Shell("cd " + ShellQuote(ignored.string()) + " && trap '' HUP && " +
+                  "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=write " +
+                  "-e inject=write:signal=SIGHUP:when=3 " + ShellQuote(HALVEX_BINARY) + " " +
+                  ShellQuote(genome.string()) + " genes.gff3 -n > /dev/null 2>&1"),
+            0);
+  EXPECT_EQ(ReadFile(ignored / "genes.gff3"), complete.at("genes.gff3"));
+  for (int when = 1; when <= 40; ++when) {
+    SCOPED_TRACE("SIGTERM at opening " + std::to_string(when));
+    const fs::path dir = FreshDirectory(".opening" + std::to_string(when));
+    WriteFile(dir / "genes.gff3", "earlier\n");
+    Shell("cd " + ShellQuote(dir.string()) +
+          " && ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=openat " +
+          "-e inject=openat:signal=SIGTERM:when=" + std::to_string(when) + " " +
+          ShellQuote(HALVEX_BINARY) + " " + ShellQuote(genome.string()) +
+          " genes.gff3 -n > /dev/null 2>&1");
+    EXPECT_EQ(HiddenFiles(dir), std::vector<std::string>{});
+    const std::string text = ReadFile(dir / "genes.gff3");
+    EXPECT_TRUE(text == "earlier\n" || text == complete.at("genes.gff3"));
+  }
+}
+
 TEST(SafeResults, ConcurrentRunsInOneFolderEachWriteWholeFiles) {
   const fs::path first = genomeDir / "phiX174.fna";
   const fs::path second = genomeDir / "SVTS2.fna";

@@ -41,24 +41,36 @@ mode_t NewFileMode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-// A fresh hidden file "." + name + a unique suffix beside path, with the given permissions;
-// "" when the folder takes none.
-std::string MakeTemporaryBeside(const std::string& path, mode_t mode) {
+// Makes a fresh hidden file "." + name + a unique suffix beside path, with the given
+// permissions, into temporary; the name is cut where the whole would pass the file system's
+// limit for a name. The signal handlers know the file before it exists (slot). False when the
+// folder takes none, errno telling why.
+bool MakeTemporaryBeside(const std::string& path, mode_t mode, std::string& temporary,
+                         int& slot) {
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.parent_path();
+  constexpr std::string_view suffix = ".XXXXXX";
+  const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  const std::size_t longest = limit > 0 ? static_cast<std::size_t>(limit) : 255;
   std::string hidden = ".";
   hidden += target.filename().string();
-  hidden += ".XXXXXX";
-  std::string pattern = (folder / hidden).string();
-  const int descriptor = mkstemp(pattern.data());
-  if (descriptor < 0) return "";
-  const bool ready = fchmod(descriptor, mode) == 0;
-  close(descriptor);
+  if (hidden.size() + suffix.size() > longest) hidden.resize(longest - suffix.size());
+  hidden += suffix;
+  temporary = (folder / hidden).string();
+  slot = RegisterTemporary(temporary.c_str());
+  const int descriptor = mkstemp(temporary.data());
+  const bool made = descriptor >= 0;
+  const bool ready = made && fchmod(descriptor, mode) == 0;
+  const int why = errno;
+  if (made) close(descriptor);
   if (!ready) {
-    unlink(pattern.c_str());
-    return "";
+    if (made) unlink(temporary.c_str());
+    UnregisterTemporary(slot);
+    slot = noTemporarySlot;
+    temporary.clear();
   }
-  return pattern;
+  errno = why;
+  return ready;
 }
 
 bool UnderSystemFolder(const std::filesystem::path& path) {
@@ -110,8 +122,14 @@ ResultFileType::ResultFileType(std::string_view path)
   } else {
     replaceable = errno == ENOENT;
   }
-  if (replaceable) temporary_ = MakeTemporaryBeside(path_, mode);
-  if (!temporary_.empty()) slot_ = RegisterTemporary(temporary_.c_str());
+  // Only a folder this process may not write (or a read-only file system) is written
+  // directly, and a folder that is not there fails below as a file that can't be created; any
+  // other failure to make the temporary (no space, no free inode) would leave a partial result
+  // where an earlier one was.
+  if (replaceable && !MakeTemporaryBeside(path_, mode, temporary_, slot_) && errno != EACCES &&
+      errno != EPERM && errno != EROFS && errno != ENOENT && errno != ENOTDIR) {
+    throw CantWrite(path_);
+  }
   out_.open(temporary_.empty() ? path_ : temporary_, std::ios::binary | std::ios::trunc);
   if (!out_.is_open()) {
     RemoveTemporary();

@@ -1,5 +1,6 @@
 #include "output/temporary_files.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -39,6 +40,9 @@ void UnregisterTemporary(int slot) {
 
 void RemoveTemporariesOnSignals() {
   for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the run was started to ignore (nohup) stays ignored.
+    struct sigaction current {};
+    if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     std::signal(signalNumber, RemoveTemporariesAndRaise);
   }
 }

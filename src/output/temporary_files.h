@@ -13,7 +13,7 @@ int RegisterTemporary(const char* path);
 
 void UnregisterTemporary(int slot);
 
-// Installs the handler for SIGINT, SIGTERM and SIGHUP.
+// Installs the handler for SIGINT, SIGTERM and SIGHUP, but for those the process ignores.
 void RemoveTemporariesOnSignals();
 
 }  // namespace halvex
