@@ -1,7 +1,8 @@
-// The Snakemake workflow on three shipped genomes: one job per genome, each in its own folder,
-// and a summary that agrees with the console reports.
+// The Snakemake workflow on shipped genomes: one job per genome, each in its own folder, a summary
+// that agrees with the console reports, and a genome that fails ending its own job only.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,23 @@ std::size_t CountLines(const std::string& text, const std::string& prefix) {
   }
   return count;
 }
+
+// A protein FASTA under a genome's name: more letters outside the IUPAC codes than halvex takes.
+std::string ProteinFasta() {
+  const std::string gfp =
+      "MSKGEELFTGVVPILVELDGDVNGHKFSVSGEGEGDATYGKLTLKFICTTGKLPVPWPTLVTTFSYGVQCFSRYPDHMKQHDFFKSAMPEGYV"
+      "QERTIFFKDDGNYKTRAEVKFEGDTLVNRIELKGIDFKEDGNILGHKLEYNYNSHNVYIMADKQKNGIKVNFKIRHNIEDGSVQLADHYQQNT"
+      "PIGDGPVLLPDNHYLSTQSALSKDPNEKRDHMVLLEFVTAAGITHGMDELYK";
+  std::string text;
+  for (int copy = 1; copy <= 140; ++copy) {
+    text += ">gfp_" + std::to_string(copy) + "\n";
+    for (std::size_t at = 0; at < gfp.size(); at += 60) text += gfp.substr(at, 60) + "\n";
+  }
+  return text;
+}
+
+const std::string proteinMessage =
+    "!!! Note: there are two many non-standard DNA bases in the analyzed genome.";
 
 TEST(Workflow, AnnotatesEveryGenomeOfAFolder) {
   ASSERT_EQ(std::system("command -v snakemake > /dev/null 2>&1"), 0)
@@ -128,6 +146,65 @@ TEST(Workflow, AFailedRunKeepsItsMessage) {
   EXPECT_NE(std::system(command.c_str()), 0);
   EXPECT_EQ(ReadFile(dir / "results" / "g" / "report.txt"),
             "Note:  Please define the minimum orf length between 30 and 10000 bp.\n");
+}
+
+// One genome that halvex refuses ends its own job only: with the documented --keep-going every
+// other genome runs to the end, and the run still fails, naming the genome and its message.
+TEST(Workflow, AFailedGenomeLetsTheOthersFinish) {
+  ASSERT_EQ(std::system("command -v snakemake > /dev/null 2>&1"), 0);
+  const fs::path dir = FreshDirectory();
+  const fs::path genomes = dir / "genomes";
+  fs::create_directories(genomes);
+  const fs::path shipped = fs::path(TEST_DATA_DIR) / "genomes";
+  fs::copy_file(shipped / "phiX174.fna", genomes / "phiX174.fna");
+  fs::copy_file(shipped / "T7.fna", genomes / "T7.fna");
+  testing_support::WriteFile(genomes / "gfp.fasta", ProteinFasta());
+  const std::string command = "cd " + ShellQuote(dir.string()) + " && snakemake -s " +
+                              ShellQuote(WORKFLOW_FILE) +
+                              " --cores 1 --keep-going --config genomes=genomes results=results" +
+                              " halvex=" + ShellQuote(HALVEX_BINARY) + " > snakemake.log 2>&1";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  const std::string log = ReadFile(dir / "snakemake.log");
+
+  const std::vector<std::string> good = {"phiX174", "T7"};
+  for (const std::string& name : good) {
+    SCOPED_TRACE(name);
+    const fs::path results = dir / "results" / name;
+    const std::string gff = ReadFile(results / "genes.gff3");
+    EXPECT_GT(CountLines(gff, "") - CountLines(gff, "#"), 0u);
+    EXPECT_GT(CountLines(ReadFile(results / "proteins.faa"), ">"), 0u);
+    EXPECT_EQ(log.find("genome " + name + " failed"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(dir / "results" / "gfp" / "genes.gff3"));
+  EXPECT_NE(ReadFile(dir / "results" / "gfp" / "report.txt").find(proteinMessage),
+            std::string::npos);
+  EXPECT_EQ(CountLines(log, "halvex workflow: genome gfp failed: " + proteinMessage), 1u) << log;
+  // A table that lacked a genome would read as complete.
+  EXPECT_FALSE(fs::exists(dir / "results" / "summary.tsv"));
+}
+
+// A report that an earlier run left beside missing results is not a failure of this run.
+TEST(Workflow, AnEarlierFailureIsNotReportedAgain) {
+  ASSERT_EQ(std::system("command -v snakemake > /dev/null 2>&1"), 0);
+  const fs::path dir = FreshDirectory();
+  fs::create_directories(dir / "genomes");
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "genomes" / "phiX174.fna",
+                dir / "genomes" / "phiX174.fna");
+  testing_support::WriteFile(dir / "genomes" / "gfp.fasta", ProteinFasta());
+  const fs::path stale = dir / "results" / "phiX174" / "report.txt";
+  fs::create_directories(stale.parent_path());
+  testing_support::WriteFile(stale, "ERROR!!! An earlier message.\n");
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  // Only the protein file's job runs.
+  const std::string command =
+      "cd " + ShellQuote(dir.string()) + " && snakemake -s " + ShellQuote(WORKFLOW_FILE) +
+      " --cores 1 results/gfp/genes.gff3 --config genomes=genomes results=results halvex=" +
+      ShellQuote(HALVEX_BINARY) + " > snakemake.log 2>&1";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  const std::string log = ReadFile(dir / "snakemake.log");
+  EXPECT_EQ(CountLines(log, "halvex workflow: genome gfp failed: " + proteinMessage), 1u) << log;
+  EXPECT_EQ(log.find("An earlier message"), std::string::npos) << log;
+  EXPECT_EQ(CountLines(log, "halvex workflow: genomes not run: phiX174 "), 1u) << log;
 }
 
 }  // namespace
