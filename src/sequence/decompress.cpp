@@ -251,6 +251,7 @@ class ZstdDecoder {
     ZSTD_outBuffer out{};
     do {
       out = {text_.Out(), textBlockSize, 0};
+      const std::size_t consumed = in.pos;
       const std::size_t result = ZSTD_decompressStream(stream_, &out, &in);
       text_.Emit(out.pos);
       if (ZSTD_isError(result)) {
@@ -261,8 +262,9 @@ class ZstdDecoder {
         }
         throw FatalError(text_.invalid);
       }
-      // 0: the frame is decoded and all of its text handed on.
-      ended_ = result == 0;
+      // 0: the frame is decoded and all of its text handed on. A call that found nothing left
+      // to do (the last block filled exactly) tells nothing of the frame.
+      if (out.pos > 0 || in.pos > consumed) ended_ = result == 0;
     } while (in.pos < in.size || out.pos == out.size);
   }
   void Finish() const {
