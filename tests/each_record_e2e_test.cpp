@@ -2,7 +2,9 @@
 // the number of threads; records that end their own run with a note have no genes and the
 // run goes on; failures of the file itself leave no result behind.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -309,6 +311,35 @@ TEST(EachRecord, AnEmptyFirstRecordHasItsLine) {
   const std::string gff = ReadFile(dir / "genes.gff3");
   EXPECT_NE(gff.find("##sequence-region b 1 360\n"), std::string::npos);
   EXPECT_EQ(gff.find("##sequence-region a"), std::string::npos);
+}
+
+// A thread that the system can't start (as under a low ulimit) is a lack of memory: the run
+// ends with its message and leaves the earlier result and no temporary behind.
+TEST(EachRecord, AThreadThatCantStartEndsTheRunCleanly) {
+  ASSERT_EQ(std::system("command -v strace > /dev/null"), 0) << "strace is missing";
+  const fs::path dir = FreshDirectory();
+  WriteFile(dir / "two.fna", ">a\n" + ReadGenomeBases(genomeDir / "phiX174.fna") + "\n>b\n" +
+                                 ReadGenomeBases(genomeDir / "lambda.fna") + "\n");
+  WriteFile(dir / "genes.gff3", "earlier\n");
+  for (const int when : {1, 4, 9}) {
+    SCOPED_TRACE("thread " + std::to_string(when));
+    const std::string command =
+        "cd " + ShellQuote(dir.string()) +
+        " && ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=clone3,clone "
+        "-e inject=clone3,clone:error=EAGAIN:when=" +
+        std::to_string(when) + " " + ShellQuote(HALVEX_BINARY) +
+        " two.fna genes.gff3 --each-record --threads 8 --summary s.tsv > console.txt 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255);
+    EXPECT_TRUE(ReadFile(dir / "console.txt")
+                    .ends_with("\nERROR!!! Not enough memory to analyse the genome.\n"))
+        << ReadFile(dir / "console.txt");
+    EXPECT_EQ(ReadFile(dir / "genes.gff3"), "earlier\n");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"console.txt", "genes.gff3", "two.fna"}));
+  }
 }
 
 }  // namespace
