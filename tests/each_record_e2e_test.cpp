@@ -171,6 +171,10 @@ TEST(EachRecord, FailuresOfTheFileLeaveNoResult) {
   };
   const fs::path dir = FreshDirectory();
   WriteFile(dir / "dup.fna", duplicate);
+  // Names that differ in one letter, and two names met again: the first met again is named.
+  std::string many;
+  for (int i = 1; i <= 500; ++i) many += ">r" + std::to_string(i) + "\nacgt\n";
+  WriteFile(dir / "late.fna", many + ">r7\nacgt\n>r3\nacgt\n");
   ASSERT_EQ(std::system(("cd " + ShellQuote(dir.string()) +
                          " && gzip -c dup.fna | head -c 20 > damaged.fna.gz")
                             .c_str()),
@@ -180,6 +184,10 @@ TEST(EachRecord, FailuresOfTheFileLeaveNoResult) {
        "dup.fna",
        {},
        "\nERROR!!! The genome file holds two sequence records named 'a'.\n"},
+      {"names met again late",
+       "late.fna",
+       {"--threads", "3"},
+       "\nERROR!!! The genome file holds two sequence records named 'r7'.\n"},
       {"damaged gzip",
        "damaged.fna.gz",
        {},

@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <iomanip>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -112,6 +115,82 @@ class ProgressType {
   std::size_t bases_ = 0;
 };
 
+// The names of the records read so far, at 16 bytes a record however long they are: a hash and
+// where the name lies in a scratch file. Two records of one name are found once all are read,
+// by reading the names of equal hashes back, so no two names are ever taken for one.
+class RecordNamesType {
+ public:
+  RecordNamesType() : spool_(std::tmpfile()) {
+    if (spool_ == nullptr) throw std::bad_alloc();
+  }
+  ~RecordNamesType() { std::fclose(spool_); }
+  RecordNamesType(const RecordNamesType&) = delete;
+  RecordNamesType& operator=(const RecordNamesType&) = delete;
+
+  void Add(std::string_view name) {
+    const auto length = static_cast<std::uint32_t>(name.size());
+    if (std::fwrite(&length, sizeof length, 1, spool_) != 1 ||
+        std::fwrite(name.data(), 1, name.size(), spool_) != name.size()) {
+      throw std::bad_alloc();
+    }
+    entries_.push_back({.hash = std::hash<std::string_view>{}(name), .offset = end_});
+    end_ += sizeof length + name.size();
+  }
+
+  // A name that two records hold: the one whose second record comes first in the file.
+  std::optional<std::string> Duplicate() {
+    std::sort(entries_.begin(), entries_.end());
+    std::optional<std::string> found;
+    std::uint64_t foundAt = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      for (std::size_t j = i + 1; j < entries_.size() && entries_[j].hash == entries_[i].hash;
+           ++j) {
+        const std::uint64_t later = std::max(entries_[i].offset, entries_[j].offset);
+        if (found && foundAt <= later) continue;
+        std::string name = NameAt(entries_[i].offset);
+        if (name != NameAt(entries_[j].offset)) continue;
+        found = std::move(name);
+        foundAt = later;
+      }
+    }
+    return found;
+  }
+
+ private:
+  struct EntryType {
+    std::uint64_t hash = 0;
+    std::uint64_t offset = 0;  // of its length in the spool, then its bytes
+    bool operator<(const EntryType& other) const {
+      return hash != other.hash ? hash < other.hash : offset < other.offset;
+    }
+  };
+
+  std::string NameAt(std::uint64_t offset) {
+    std::uint32_t length = 0;
+    std::string name;
+    if (std::fseek(spool_, static_cast<long>(offset), SEEK_SET) != 0 ||
+        std::fread(&length, sizeof length, 1, spool_) != 1) {
+      throw std::bad_alloc();
+    }
+    name.resize(length);
+    if (std::fread(name.data(), 1, length, spool_) != length) throw std::bad_alloc();
+    std::fseek(spool_, 0, SEEK_END);
+    return name;
+  }
+
+  std::FILE* spool_;
+  std::vector<EntryType> entries_;
+  std::uint64_t end_ = 0;
+};
+
+// Records go to the threads in batches, so that many tiny records cost one hand-over each
+// batch rather than each record; a large record is a batch of its own.
+constexpr std::size_t batchText = std::size_t{1} << 18;
+constexpr std::size_t batchRecords = 1024;
+
+using RecordBatchType = std::vector<RecordTextType>;
+using PartsBatchType = std::vector<RecordPartsType>;
+
 }  // namespace
 
 void RunEachRecord(std::string_view genomePath, const PredictionSettingsType& prediction,
@@ -133,28 +212,47 @@ void RunEachRecord(std::string_view genomePath, const PredictionSettingsType& pr
   results.Open();
   ProgressType progress;
   // The parts of every result are made beside the analysis; the writer only appends them.
-  OrderedPipeline<RecordTextType, RecordPartsType> pipeline(
+  OrderedPipeline<RecordBatchType, PartsBatchType> pipeline(
       threads, 2 * static_cast<std::size_t>(threads),
-      [&](RecordTextType&& text) {
-        const RecordResultType result = AnalyseRecord(std::move(text), prediction, givenSeed);
-        return results.MakeParts(GenesOf(result.genome, result.genes), result.summary,
-                                 result.severalRecords);
+      [&](RecordBatchType&& batch) {
+        PartsBatchType parts;
+        parts.reserve(batch.size());
+        for (RecordTextType& text : batch) {
+          const RecordResultType result = AnalyseRecord(std::move(text), prediction, givenSeed);
+          parts.push_back(results.MakeParts(GenesOf(result.genome, result.genes), result.summary,
+                                            result.severalRecords));
+        }
+        return parts;
       },
-      [&](RecordPartsType&& parts) {
-        progress.Done(parts.bases);
-        if (progress.Bases() > largestCount) throw FatalError(TooLarge(genomePath));
-        results.AddParts(std::move(parts));
+      [&](PartsBatchType&& batch) {
+        for (RecordPartsType& parts : batch) {
+          progress.Done(parts.bases);
+          if (progress.Bases() > largestCount) throw FatalError(TooLarge(genomePath));
+          results.AddParts(std::move(parts));
+        }
       });
-  std::unordered_set<std::string> names;
+  RecordNamesType names;
+  RecordBatchType batch;
+  std::size_t batchSize = 0;
   ForEachRecord(genomePath, [&](RecordTextType&& text) {
-    if (!names.insert(text.identifier).second) throw FatalError(TwoRecordsNamed(text.identifier));
-    pipeline.Add(std::move(text));
+    names.Add(text.identifier);
+    batchSize += text.text.size();
+    batch.push_back(std::move(text));
+    if (batchSize >= batchText || batch.size() >= batchRecords) {
+      pipeline.Add(std::move(batch));
+      batch = {};
+      batchSize = 0;
+    }
   });
+  if (!batch.empty()) pipeline.Add(std::move(batch));
   pipeline.Finish();
   progress.Clear();
   // A file without bases reads as one that can't be opened.
   if (progress.Bases() == 0) throw FatalError(OpenFailure(genomePath, genomeFileMode));
   if (FileStamp(genomePath) != stamp) throw FatalError(ChangedWhileRead(genomePath));
+  if (const std::optional<std::string> name = names.Duplicate()) {
+    throw FatalError(TwoRecordsNamed(*name));
+  }
 
   results.Close();
   PrintLine("The number of sequence records analysed:", std::setw(20), progress.Records());
