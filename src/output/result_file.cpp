@@ -45,8 +45,7 @@ mode_t NewFileMode() {
 // permissions, into temporary; the name is cut where the whole would pass the file system's
 // limit for a name. The signal handlers know the file before it exists (slot). False when the
 // folder takes none, errno telling why.
-bool MakeTemporaryBeside(const std::string& path, mode_t mode, std::string& temporary,
-                         int& slot) {
+bool MakeTemporaryBeside(const std::string& path, mode_t mode, std::string& temporary, int& slot) {
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.parent_path();
   constexpr std::string_view suffix = ".XXXXXX";
