@@ -329,7 +329,8 @@ TEST(EachRecord, AThreadThatCantStartEndsTheRunCleanly) {
   WriteFile(dir / "two.fna", ">a\n" + ReadGenomeBases(genomeDir / "phiX174.fna") + "\n>b\n" +
                                  ReadGenomeBases(genomeDir / "lambda.fna") + "\n");
   WriteFile(dir / "genes.gff3", "earlier\n");
-  for (const int when : {1, 4, 9}) {
+  // A sanitiser may start a thread of its own first: the second on.
+  for (const int when : {2, 5, 9}) {
     SCOPED_TRACE("thread " + std::to_string(when));
     const std::string command =
         "cd " + ShellQuote(dir.string()) +
