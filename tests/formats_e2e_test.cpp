@@ -197,6 +197,43 @@ std::string Compressed(const ToolType& tool, const std::string& text) {
   return ReadFile(dir / "packed");
 }
 
+// The header of an NCBI release-division file, as it stands before the division's first LOCUS.
+const std::string releaseHeader =
+    "GBPHG1.SEQ           Genetic Sequence Data Bank\n"
+    "                            December 15 2023\n"
+    "\n"
+    "                NCBI-GenBank Flat File Release 259.0\n"
+    "\n"
+    "                         Phage Sequences\n"
+    "\n"
+    "    2651 loci,   132585347 bases, from     2651 reported sequences\n"
+    "\n"
+    "\n";
+
+// A flat file led by blank lines, or by a release header, is still read as GenBank or EMBL.
+TEST(WholeRunFormats, FlatFilesAfterBlankLinesOrAReleaseHeader) {
+  const GenomeType genome = LoadGenome("lambda");
+  const RunResultType expected = RunOn("lambda.fna", ReadFile(genomeDir / "lambda.fna"));
+  ASSERT_EQ(expected.exitStatus, 0);
+  ASSERT_NE(expected.err.find("\tCDS\t"), std::string::npos);
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"GenBank after blank lines", "\n  \t\n\r\n" + GenBankText(genome)},
+      {"GenBank after a release header", releaseHeader + GenBankText(genome)},
+      {"EMBL after blank lines", "\n\n \n" + EmblText(genome)},
+      {"EMBL after a release header", "EMBL release 143\nStandard\n\n" + EmblText(genome)},
+      {"GenBank with a byte order mark and a release header, compressed",
+       Compressed(tools[0], "\xef\xbb\xbf" + releaseHeader + GenBankText(genome))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectSameRun(RunOn("lambda.flat", c.text), expected);
+  }
+}
+
 TEST(WholeRunFormats, CompressedFilesGiveThePlainResult) {
   const std::string plain = ReadFile(genomeDir / "T7.fna");
   const GenomeType genome = LoadGenome("T7");

@@ -83,6 +83,19 @@ std::string GenomeFile(std::string_view bytes, std::string_view name = "genome.f
   return path;
 }
 
+// The lines before the first LOCUS of an NCBI release-division file.
+const std::string releaseHeader =
+    "GBPHG1.SEQ           Genetic Sequence Data Bank\n"
+    "                            December 15 2023\n"
+    "\n"
+    "                NCBI-GenBank Flat File Release 259.0\n"
+    "\n"
+    "                         Phage Sequences\n"
+    "\n"
+    "    2651 loci,   132585347 bases, from     2651 reported sequences\n"
+    "\n"
+    "\n";
+
 // The text the reader's passes get from the file at path.
 std::string TextOf(const std::string& path) {
   std::string text;
@@ -119,10 +132,14 @@ TextBlockSource BlocksOf(std::string_view text, std::size_t blockSize) {
   };
 }
 
+const char* KindName(FlatKindType kind) {
+  const char* kinds[] = {"FASTA", "GenBank", "EMBL", "undecided"};
+  return kinds[static_cast<int>(kind)];
+}
+
 std::string Describe(const TextFormatType& format) {
-  const char* kinds[] = {"FASTA", "GenBank", "EMBL"};
   return std::string(CompressionName(format.compression)) +
-         (format.byteOrderMark ? " marked " : " ") + kinds[static_cast<int>(format.kind)];
+         (format.byteOrderMark ? " marked " : " ") + KindName(format.kind);
 }
 
 TEST(FormatOfHead, SignaturesAndKeywordsAtTheVeryStart) {
@@ -131,23 +148,28 @@ TEST(FormatOfHead, SignaturesAndKeywordsAtTheVeryStart) {
     std::string head;
     std::string format;
   };
+  // A head that does not settle the kind leaves it to more of the text.
   const Case cases[] = {
       {">x\nacgt", "plain FASTA"},
-      {"", "plain FASTA"},
+      {"", "plain undecided"},
+      {"acgtacgtac", "plain undecided"},
       {"LOCUS", "plain GenBank"},
       {"LOCUS       x", "plain GenBank"},
       {bom + "LOCUS x", "plain marked GenBank"},
       {"ID   x; SV 1", "plain EMBL"},
       {bom + "ID   x", "plain marked EMBL"},
-      {"ID  x", "plain FASTA"},
-      {"\nLOCUS x", "plain FASTA"},
-      {bom + bom + "LOCUS", "plain marked FASTA"},
-      {std::string("\x1f\x8b", 2), "gzip FASTA"},
-      {std::string("BZh9\x31\x41\x59\x26\x53\x59"), "bzip2 FASTA"},
-      {std::string("BZh1\x17\x72\x45\x38\x50\x90"), "bzip2 FASTA"},
-      {std::string("BZh9\x31\x41\x59\x26\x53"), "plain FASTA"},
-      {std::string("\xfd\x37\x7a\x58\x5a\x00", 6), "xz FASTA"},
-      {std::string("\x28\xb5\x2f\xfd"), "zstd FASTA"},
+      {"ID  x", "plain undecided"},
+      {"\nLOCUS x", "plain GenBank"},
+      {"\n \t\n\r\nID   ", "plain EMBL"},
+      {"\n\n\n\n\n\nLOCU", "plain undecided"},
+      {"x\n>y", "plain FASTA"},
+      {bom + bom + "LOCUS", "plain marked undecided"},
+      {std::string("\x1f\x8b", 2), "gzip undecided"},
+      {std::string("BZh9\x31\x41\x59\x26\x53\x59"), "bzip2 undecided"},
+      {std::string("BZh1\x17\x72\x45\x38\x50\x90"), "bzip2 undecided"},
+      {std::string("BZh9\x31\x41\x59\x26\x53"), "plain undecided"},
+      {std::string("\xfd\x37\x7a\x58\x5a\x00", 6), "xz undecided"},
+      {std::string("\x28\xb5\x2f\xfd"), "zstd undecided"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.head);
@@ -183,6 +205,108 @@ TEST(PeekFormat, OneDecisionBeforeTheTextWhateverItsBlocks) {
       EXPECT_EQ(passed, text);
     }
   }
+}
+
+// A text's kind by its lines, however its blocks come: once told, it never changes.
+TEST(FlatKindDetector, TheFirstLineOrALocusBeforeEveryHeaderLineWithOriginAfterIt) {
+  struct Case {
+    const char* name;
+    std::string text;
+    FlatKindType kind;
+  };
+  using enum FlatKindType;
+  const Case cases[] = {
+      {"FASTA", ">x\nacgt\n", fasta},
+      {"empty", "", fasta},
+      {"blank lines only", "\n \t\r\n", fasta},
+      {"GenBank", "LOCUS       a\nORIGIN\n", genBank},
+      {"LOCUS alone", "LOCUS", genBank},
+      {"EMBL", "ID   a;\n", embl},
+      {"blanks, tabs and CR LF lines before LOCUS", "\n \t\n\r\n\t\t \r\nLOCUS a\n", genBank},
+      {"blank lines before ID", "\n\n   \nID   a; SV 1\n", embl},
+      {"a vertical tab is no blank", "\v\nLOCUS a\nFEATURES\n", fasta},
+      {"an indented first LOCUS", "  LOCUS a\nFEATURES\n", fasta},
+      {"a release header", releaseHeader + "LOCUS       a 10 bp\nDEFINITION x.\nORIGIN\n", genBank},
+      {"an EMBL release header", "EMBL release\n\nID   a; SV 1\nXX\nSQ   Sequence 4 BP;\n", embl},
+      {"any first line before LOCUS and ORIGIN", "\v\nLOCUS a\nORIGIN\n", genBank},
+      {"LOCUS without ORIGIN", "header\nLOCUS a\nFEATURES\n//\n", fasta},
+      {"ORIGIN before LOCUS only", "header\nORIGIN\nLOCUS a\n", fasta},
+      {"a later LOCUS needs its blank", "header\nLOCUS\ta\nORIGIN\n", fasta},
+      {"ID without SQ", "header\nID   a\nSQ x\n", fasta},
+      {"a FASTA record holding LOCUS and ORIGIN", ">x\nacgt\nLOCUS a\nORIGIN\n", fasta},
+      {"a '>' line before LOCUS", "header\n>x\nLOCUS a\nORIGIN\n", fasta},
+      {"a '>' line between LOCUS and ORIGIN", "header\nLOCUS a\n>x\nORIGIN\n", genBank},
+      {"a '>' line between ID and SQ", "header\nID   a\n>x\nSQ   \n", embl},
+      {"LOCUS before a '>' line, ID after it", "h\nLOCUS a\n>x\nID   b\nSQ   \n", fasta},
+      {"a '>' after blanks begins no line with '>'", "header\n >x\nLOCUS a\nORIGIN\n", genBank},
+      {"EMBL met first", "header\nID   a\nLOCUS b\nSQ   \nORIGIN\n", embl},
+      {"GenBank met first", "header\nLOCUS b\nID   a\nORIGIN\nSQ   \n", genBank},
+      {"an EMBL first line before GenBank lines", "ID   a\nLOCUS b\nORIGIN\n", embl},
+      {"a last ORIGIN without its line end", "header\nLOCUS a\nORIGIN", genBank},
+      {"a last line cut short", "header\nLOCUS a\nORIGI", fasta},
+      {"bases without a header", "acgtacgt\nacgt\n", fasta},
+      {"lower case keywords", "locus a\norigin\n", fasta},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t blockSize : {std::size_t{1}, std::size_t{2}, std::size_t{7},
+                                        std::max<std::size_t>(c.text.size(), 1)}) {
+      SCOPED_TRACE(std::string(c.name) + " in blocks of " + std::to_string(blockSize));
+      FlatKindDetector detector;
+      for (std::size_t at = 0; at < c.text.size(); at += blockSize) {
+        const FlatKindType told = detector.Feed(std::string_view(c.text).substr(at, blockSize));
+        if (told != undecided) {
+          EXPECT_STREQ(KindName(told), KindName(c.kind));
+        }
+      }
+      EXPECT_STREQ(KindName(detector.Finish()), KindName(c.kind));
+    }
+  }
+}
+
+// A kind still undecided past longestHeldText is found by a look of its own, then the text is
+// handed on by a second; a shorter one is held and handed on by its only look.
+TEST(ForEachFastaBlock, TextTooLongToHoldIsLookedAtTwice) {
+  // Past the bound by more than a block: the block that decides is handed on, never held.
+  std::string lines;
+  while (lines.size() <= longestHeldText + 2 * textBlockSize) lines += MixedBases(59) + "\n";
+  const std::string heldLines = lines.substr(0, lines.rfind('\n', longestHeldText - 100) + 1);
+  const std::string record = "LOCUS a\nORIGIN\n 1 acgt\n//\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string fasta;
+    int looks;
+  };
+  const Case cases[] = {
+      {"bases without a header", lines, lines, 2},
+      {"a long header before LOCUS", lines + record, ">a\n 1 acgt\n", 2},
+      {"LOCUS before the long lines, ORIGIN after them", "h\nLOCUS a\n" + lines + "ORIGIN\n 1 gg\n",
+       ">a\n 1 gg\n", 2},
+      {"held whole", heldLines + record, ">a\n 1 acgt\n", 1},
+      {"FASTA at a '>' line after them", lines + ">x\nac\n", lines + ">x\nac\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int looks = 0;
+    std::string fasta;
+    std::size_t largestBlock = 0;
+    ForEachFastaBlock(
+        [&](const TextBlockConsumer& consume) {
+          ++looks;
+          for (std::size_t at = 0; at < c.text.size(); at += textBlockSize) {
+            consume(std::string_view(c.text).substr(at, textBlockSize));
+          }
+        },
+        [&](std::string_view block) {
+          fasta += block;
+          largestBlock = std::max(largestBlock, block.size());
+        });
+    EXPECT_EQ(looks, c.looks);
+    EXPECT_TRUE(fasta == c.fasta) << fasta.size() << " bytes";
+    EXPECT_LE(largestBlock, longestHeldText);
+  }
+  // A file gives its text again for the second look.
+  EXPECT_TRUE(TextOf(GenomeFile(Gzip(lines + record), "long.gb.gz")) == ">a\n 1 acgt\n");
 }
 
 // A compressed file's text is told by its decompressed head, whatever blocks the bytes come in.
@@ -423,8 +547,17 @@ TEST(ForEachFastaBlock, RecordsAndTheirSequenceLines) {
        ">a\n  ac\nID b\n  gt\n"},
       {"LOCUS starts no EMBL record", "ID   a;\nSQ\n  ac\nLOCUS b\n  gt\n",
        ">a\n  ac\nLOCUS b\n  gt\n"},
-      {"a first line that is not LOCUS: FASTA", "\nLOCUS a\nORIGIN\n 1 ac\n",
-       "\nLOCUS a\nORIGIN\n 1 ac\n"},
+      {"blank lines before LOCUS", "\n\t \r\n\nLOCUS a\nORIGIN\n 1 ac\n", ">a\n 1 ac\n"},
+      {"blank lines before ID", "\n  \nID   a;\nSQ\n  ac\n//\n", ">a\n  ac\n"},
+      {"a release header", releaseHeader + "LOCUS a\nORIGIN\n 1 ac\n//\nLOCUS b\n" + origin,
+       ">a\n 1 ac\n>b\n        1 acgt\n"},
+      {"an EMBL release header", "EMBL\n\nID   a; SV 4\nSQ   x\n ac\n//\n", ">a.4\n ac\n"},
+      {"an indented first LOCUS: FASTA", " LOCUS a\nORIGIN\n 1 ac\n", " LOCUS a\nORIGIN\n 1 ac\n"},
+      {"a FASTA record holding LOCUS", ">x\nac\nLOCUS a\nORIGIN\n 1 ac\n",
+       ">x\nac\nLOCUS a\nORIGIN\n 1 ac\n"},
+      {"a '>' line before LOCUS: FASTA", "ac\n>x\nLOCUS a\nORIGIN\n 1 gg\n",
+       "ac\n>x\nLOCUS a\nORIGIN\n 1 gg\n"},
+      {"bases without a header", "acgt\nLOCUS a\n", "acgt\nLOCUS a\n"},
       {"lower case locus: FASTA", "locus a\n", "locus a\n"},
   };
   for (const Case& c : cases) {
@@ -479,6 +612,9 @@ TEST(ReadSeq, GenBankAndEmblReadAsTheirFasta) {
       {"a '>' line right after the header", "LOCUS a\nORIGIN\n>7\n  1\n>8\n gg\n",
        ">a\n>7\n  1\n>8\n gg\n"},
       {"nothing but records without a letter", "LOCUS a\nORIGIN\n 1\n//\n", ""},
+      {"GenBank after a release header", releaseHeader + "LOCUS a\nORIGIN\n 1 acgu\n//\n",
+       ">a\nacgu\n"},
+      {"EMBL after blank lines", "\n\t\r\n\nID   e1;\nSQ   x\n ac\n//\n", ">e1\nac\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,8 +1,9 @@
-// Whole runs on inputs as users hand them over: a FIFO, files the user may not read, and the
-// limit of non-standard letters.
+// Whole runs on inputs as users hand them over: a FIFO, files the user may not read, the limit
+// of non-standard letters, and an RNA genome.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@ namespace halvex {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::DirectoryFiles;
 using testing_support::FreshDirectory;
 using testing_support::ReadFile;
 using testing_support::RunHalvex;
+using testing_support::RunIn;
 using testing_support::WriteFile;
 
 std::string WithoutLine(std::string text, const std::string& line) {
@@ -100,6 +103,72 @@ TEST(WholeRunInput, TenThousandNonStandardLettersAreTheLimit) {
       "PREDICTION OF PROTEIN CODING GENES IN VIRAL AND PHAGE GENOMES.\n\n"
       "!!! Note: there are two many non-standard DNA bases in the analyzed genome.\n"));
   EXPECT_FALSE(fs::exists(dir / "over.gff3"));
+}
+
+// Every T of phage lambda written as U, on every other line in lower case: the RNA genome gives
+// the DNA genome's results, in both flavours and record by record, with a note where a whole
+// file is read.
+TEST(WholeRunInput, RnaGenomeGivesTheResultsOfItsDna) {
+  const std::string dna = ReadFile(fs::path(TEST_DATA_DIR) / "genomes" / "lambda.fna");
+  std::string rna;
+  bool lower = false;
+  for (std::size_t at = 0; at < dna.size();) {
+    const std::size_t end = dna.find('\n', at) + 1;
+    std::string line = dna.substr(at, end - at);
+    if (!line.starts_with('>')) {
+      for (char& c : line) {
+        if (c == 'T') c = 'U';
+        if (lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+      lower = !lower;
+    }
+    rna += line;
+    at = end;
+  }
+  ASSERT_NE(rna.find('u'), std::string::npos);
+  ASSERT_NE(rna.find('U'), std::string::npos);
+  ASSERT_EQ(rna.find_first_of("Tt", rna.find('\n')), std::string::npos);
+
+  const std::string note = "!!! NOTE: U is read as T in this genome.\n";
+  const std::string lengthLine = "The number of base pairs in the analyzed genome:";
+  struct Case {
+    const char* name;
+    const char* binary;
+    std::vector<std::string> options;
+    bool noted;
+  };
+  const Case cases[] = {
+      {"local", HALVEX_BINARY, {"-n", "-p"}, true},
+      {"web", HALVEX_WEB_BINARY, {}, true},
+      {"every record its own genome",
+       HALVEX_BINARY,
+       {"--each-record", "--ffn", "genes.ffn"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto runOn = [&c](const std::string& tag, const std::string& text) {
+      const fs::path dir = FreshDirectory(tag);
+      WriteFile(dir / "lambda.fna", text);
+      std::vector<std::string> args = {"lambda.fna", "genes.gff3"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const auto result = RunIn(dir, c.binary, args);
+      fs::remove(dir / "lambda.fna");
+      return std::pair(result, DirectoryFiles(dir));
+    };
+    const auto [dnaRun, dnaFiles] = runOn(".dna", dna);
+    const auto [rnaRun, rnaFiles] = runOn(".rna", rna);
+    ASSERT_EQ(dnaRun.exitStatus, 0);
+    EXPECT_EQ(rnaRun.exitStatus, 0);
+    EXPECT_EQ(rnaFiles, dnaFiles);
+    EXPECT_EQ(rnaRun.err, dnaRun.err);
+    std::string expected = dnaRun.out;
+    if (c.noted) {
+      ASSERT_NE(expected.find(lengthLine), std::string::npos);
+      expected.insert(expected.find(lengthLine), note);
+    }
+    EXPECT_EQ(rnaRun.out, expected);
+  }
 }
 
 }  // namespace

@@ -371,14 +371,12 @@ TEST(ReadSeq, ReportsNonStandardLettersByStoredPosition) {
   };
   const Case cases[] = {
       {"one x", "ACGTXA", "acgtna", {"5 : x"}},
-      {"uracil is no code here", "acgU", "acgn", {"4 : u"}},
       {"header and skipped bytes not counted", ">h x\n1a 2X\n", "an", {"2 : x"}},
       {"letters after a > within a line", "acgt>seq2\n", "acgtsnn", {"6 : e", "7 : q"}},
       {"every non-standard letter",
-       "EFIJLOPQUXZ",
-       "nnnnnnnnnnn",
-       {"1 : e", "2 : f", "3 : i", "4 : j", "5 : l", "6 : o", "7 : p", "8 : q", "9 : u", "10 : x",
-        "11 : z"}},
+       "EFIJLOPQXZ",
+       "nnnnnnnnnn",
+       {"1 : e", "2 : f", "3 : i", "4 : j", "5 : l", "6 : o", "7 : p", "8 : q", "9 : x", "10 : z"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -496,12 +494,92 @@ TEST(ReadSeq, RecordTableOfAGenomeFile) {
 }
 
 TEST(ReadSeq, ReplacementReportComesBeforeTheRecordsNote) {
-  const ReadResultType result = ReadText(">a\nax\n>b\nug");
+  const ReadResultType result = ReadText(">a\nax\n>b\nzg");
   EXPECT_EQ(result.sequence, "anng");
   EXPECT_EQ(result.printed,
-            Report({"2 : x", "3 : u"}) +
+            Report({"2 : x", "3 : z"}) +
                 "!!! NOTE: The genome file holds 2 sequence records; genes are predicted within "
                 "each record.\n");
+}
+
+// An RNA genome: u is t wherever the passes meet it, and the genome file gets a note of it where
+// the replacement report stands or would stand.
+TEST(ReadSeq, UracilIsReadAsThymine) {
+  const std::string note = "!!! NOTE: U is read as T in this genome.\n";
+  const std::string twoRecords =
+      "!!! NOTE: The genome file holds 2 sequence records; genes are predicted within each "
+      "record.\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string sequence;
+    double gcFraction;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"both cases", ">r\nAcGU\nuuag\n", "acgtttag", 0.375, note},
+      {"after the replacement report", ">r\nUxgc\n", "tngc", 0.5, Report({"2 : x"}) + note},
+      {"before the note on several records", ">a\nau\n>b\ngg", "atgg", 0.5, note + twoRecords},
+      {"between both", ">a\nux\n>b\nqg", "tnng", 0.25,
+       Report({"2 : x", "3 : q"}) + note + twoRecords},
+      {"a u in a header is no base", ">u1 uu\nacgt\n>u2\nt", "acgtt", 0.4, twoRecords},
+      {"t and no u", ">r\nacgt\n", "acgt", 0.5, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResultType result = ReadText(c.text);
+    EXPECT_EQ(result.fatal, "");
+    EXPECT_EQ(result.count, c.sequence.size());
+    EXPECT_EQ(result.sequence, c.sequence);
+    EXPECT_EQ(result.gcFraction, c.gcFraction);
+    EXPECT_EQ(result.printed, c.printed);
+  }
+  // The seed file reads u as t too, but the note is the genome's.
+  const std::string seed = GenomeFile(">s1\nacgu\n>s2\nUx\n");
+  const ReadResultType seedRead = ReadBoth(seed, false, 2);
+  EXPECT_EQ(seedRead.sequence, "acgttn");
+  EXPECT_EQ(seedRead.printed, Report({"6 : x"}) + " Warning : The file '" + seed +
+                                  "' holds 2 sequence records; they are analysed as one joined "
+                                  "sequence.\n");
+  // However many u there are, they count against no limit of non-standard letters.
+  const ReadResultType many = ReadText(std::string(20000, 'u') + "acg");
+  EXPECT_EQ(many.fatal, "");
+  EXPECT_EQ(many.sequence, std::string(20000, 't') + "acg");
+  EXPECT_EQ(many.printed, note);
+}
+
+// Record by record, each record's bases are those the reading pass stores for it: u as t, not
+// counted as replaced; nothing is printed.
+TEST(StoredBases, EveryRecordAsTheReadingPassStoresIt) {
+  const std::string text = ">a\nAcGU\nxu\n>b desc\n\n>c\nuUqG\nCCrr\n";
+  const std::string path = GenomeFile(text);
+  const ReadResultType whole = ReadBoth(path);
+  ASSERT_EQ(whole.fatal, "");
+  ASSERT_EQ(whole.records.size(), 3u);
+  EXPECT_EQ(whole.sequence, "acgtntttngccrr");
+
+  struct ExpectedType {
+    std::uint64_t g;
+    std::uint64_t c;
+    std::uint64_t replacements;
+  };
+  const ExpectedType expected[] = {{1, 1, 1}, {0, 0, 0}, {1, 2, 1}};
+  std::vector<RecordBasesType> stored;
+  CoutCapture capture;
+  ForEachRecord(path, [&stored](RecordTextType&& record) {
+    stored.push_back(StoredBases(std::move(record)));
+  });
+  EXPECT_EQ(capture.Text(), "");
+  ASSERT_EQ(stored.size(), 3u);
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    SCOPED_TRACE(i);
+    const RecordType& record = whole.records[i];
+    EXPECT_EQ(stored[i].index, i);
+    EXPECT_EQ(stored[i].bases, whole.sequence.substr(record.firstBase, record.length));
+    EXPECT_EQ(stored[i].g, expected[i].g);
+    EXPECT_EQ(stored[i].c, expected[i].c);
+    EXPECT_EQ(stored[i].replacements, expected[i].replacements);
+  }
 }
 
 TEST(ReadSeq, TwoRecordsOfOneNameEndTheRun) {

@@ -26,7 +26,8 @@ inline constexpr std::uint8_t BaseCodeOf(char base) {
 }
 
 // The 15 IUPAC-IUB nucleotide codes in lower case: the four bases, then the eleven ambiguity
-// codes, n among them. The reader stores any other letter as n, and reports it.
+// codes, n among them. The reader stores any other letter as n and reports it, except u, the t
+// of an RNA genome, which it stores as t.
 inline constexpr std::string_view iupacCodes = "acgtbdhkmnrsvwy";
 static_assert(iupacCodes.size() == 15);
 

@@ -259,31 +259,102 @@ class FlatFileConverter {
   bool waitingHasOther_ = false;
 };
 
+// One look at a text. Unless its kind is known from an earlier look or told by its head, its
+// lines are held back until they tell it.
+class FastaLook {
+ public:
+  FastaLook(const TextBlockConsumer& consume, FlatKindType known)
+      : consume_(consume), known_(known) {
+    Start(known);
+  }
+
+  void Decided(const TextFormatType& format) {
+    if (format.byteOrderMark) markLeft_ = byteOrderMark.size();
+    Start(format.kind);
+  }
+
+  void Text(std::string_view text) {
+    const std::size_t dropped = std::min(markLeft_, text.size());
+    text.remove_prefix(dropped);
+    markLeft_ -= dropped;
+    if (started_) {
+      Pass(text);
+      return;
+    }
+    const FlatKindType kind = detector_.Feed(text);
+    if (onlyLooking_) return;
+    if (kind != FlatKindType::undecided) {
+      Start(kind);
+      Pass(held_);
+      std::string().swap(held_);
+      Pass(text);
+    } else if (held_.size() + text.size() > longestHeldText) {
+      onlyLooking_ = true;
+      std::string().swap(held_);
+    } else {
+      held_ += text;
+    }
+  }
+
+  // The text ended. False when it was only looked at: its kind is known_ now, and nothing of it
+  // was handed on.
+  bool Finish() {
+    if (!started_) {
+      const FlatKindType kind = detector_.Finish();
+      if (onlyLooking_) {
+        known_ = kind;
+        return false;
+      }
+      Start(kind);
+      Pass(held_);
+    }
+    if (flat_) flat_->Finish();
+    return true;
+  }
+
+  FlatKindType Known() const { return known_; }
+
+ private:
+  void Start(FlatKindType kind) {
+    if (started_ || kind == FlatKindType::undecided) return;
+    started_ = true;
+    if (kind == FlatKindType::genBank) {
+      flat_.emplace(genBankFormat, consume_);
+    } else if (kind == FlatKindType::embl) {
+      flat_.emplace(emblFormat, consume_);
+    }
+  }
+
+  void Pass(std::string_view text) {
+    if (flat_) {
+      flat_->Feed(text);
+    } else if (!text.empty()) {
+      consume_(text);
+    }
+  }
+
+  const TextBlockConsumer& consume_;
+  FlatKindType known_;
+  std::size_t markLeft_ = 0;  // bytes of the byte order mark still to drop
+  bool started_ = false;      // the kind is known and the text is handed on
+  bool onlyLooking_ = false;  // held back too long: this look only finds the kind
+  FlatKindDetector detector_;
+  std::string held_;
+  std::optional<FlatFileConverter> flat_;
+};
+
 }  // namespace
 
 void ForEachFastaBlock(const FormattedTextSource& source, const TextBlockConsumer& consume) {
-  std::optional<FlatFileConverter> flat;
-  std::size_t markLeft = 0;  // bytes of the byte order mark still to drop
-  source(
-      [&](const TextFormatType& format) {
-        if (format.byteOrderMark) markLeft = byteOrderMark.size();
-        if (format.kind == FlatKindType::genBank) {
-          flat.emplace(genBankFormat, consume);
-        } else if (format.kind == FlatKindType::embl) {
-          flat.emplace(emblFormat, consume);
-        }
-      },
-      [&](std::string_view text) {
-        const std::size_t dropped = std::min(markLeft, text.size());
-        text.remove_prefix(dropped);
-        markLeft -= dropped;
-        if (flat) {
-          flat->Feed(text);
-        } else if (!text.empty()) {
-          consume(text);
-        }
-      });
-  if (flat) flat->Finish();
+  FlatKindType known = FlatKindType::undecided;
+  // A second look knows the kind from its first one, and so hands the text on.
+  for (;;) {
+    FastaLook look(consume, known);
+    source([&look](const TextFormatType& format) { look.Decided(format); },
+           [&look](std::string_view text) { look.Text(text); });
+    if (look.Finish()) return;
+    known = look.Known();
+  }
 }
 
 void ForEachFastaBlock(const TextBlockSource& source, const TextBlockConsumer& consume) {

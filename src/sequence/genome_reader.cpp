@@ -28,7 +28,8 @@ enum ByteClass : std::uint8_t {
   kBase,     // an IUPAC-IUB code other than g and c, in either case
   kBaseG,
   kBaseC,
-  kNonStandard,  // a letter that is no IUPAC-IUB code: stored as 'n' and reported
+  kBaseU,        // the uracil of an RNA genome: stored as 't', and noted once
+  kNonStandard,  // any other letter that is no IUPAC-IUB code: stored as 'n' and reported
 };
 
 constexpr std::uint64_t largestGenome = 9999998;
@@ -42,10 +43,11 @@ constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
   classes[Byte('\n')] = kLineFeed;
   classes[Byte('>')] = kGreater;
   for (char letter = 'a'; letter <= 'z'; ++letter) {
-    const std::uint8_t kind = !IsIupacCode(letter) ? kNonStandard
-                              : letter == 'g'      ? kBaseG
-                              : letter == 'c'      ? kBaseC
-                                                   : kBase;
+    const std::uint8_t kind = letter == 'u'          ? kBaseU
+                              : !IsIupacCode(letter) ? kNonStandard
+                              : letter == 'g'        ? kBaseG
+                              : letter == 'c'        ? kBaseC
+                                                     : kBase;
     classes[Byte(letter)] = kind;
     classes[Byte(UpperCase(letter))] = kind;
   }
@@ -56,15 +58,18 @@ constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
 constexpr std::array<char, 256> MakeStoredLetters() {
   std::array<char, 256> stored{};
   for (char letter = 'a'; letter <= 'z'; ++letter) {
-    stored[Byte(letter)] = stored[Byte(UpperCase(letter))] = IsIupacCode(letter) ? letter : 'n';
+    const char kept = letter == 'u' ? 't' : IsIupacCode(letter) ? letter : 'n';
+    stored[Byte(letter)] = stored[Byte(UpperCase(letter))] = kept;
   }
   return stored;
 }
 
 constexpr std::array<std::uint8_t, 256> byteClasses = MakeByteClasses();
 constexpr std::array<char, 256> storedLetters = MakeStoredLetters();
-static_assert(byteClasses[Byte('S')] == kBase && byteClasses[Byte('u')] == kNonStandard);
-static_assert(storedLetters[Byte('X')] == 'n' && storedLetters[Byte('R')] == 'r');
+static_assert(byteClasses[Byte('S')] == kBase && byteClasses[Byte('U')] == kBaseU &&
+              byteClasses[Byte('x')] == kNonStandard);
+static_assert(storedLetters[Byte('X')] == 'n' && storedLetters[Byte('R')] == 'r' &&
+              storedLetters[Byte('U')] == 't' && storedLetters[Byte('u')] == 't');
 
 // The character rules of the text, shared by both passes so that they agree on every base.
 // Sink receives Text(begin, end) for sequence text, TopHeader(text) for a header line read in
@@ -223,6 +228,7 @@ struct SequenceStoreType {
   std::size_t stored = 0;
   std::uint64_t g = 0;
   std::uint64_t c = 0;
+  std::uint64_t u = 0;  // stored as t
   std::vector<ReplacementType> replacements{};
   std::optional<std::string> topIdentifier{};
   std::vector<LaterRecordType> laterRecords{};
@@ -234,6 +240,7 @@ struct SequenceStoreType {
     std::size_t n = stored;
     std::uint64_t gCount = 0;
     std::uint64_t cCount = 0;
+    std::uint64_t uCount = 0;
     for (; p < end; ++p) {
       const std::uint8_t byteClass = byteClasses[*p];
       if (byteClass < kBase) continue;
@@ -242,6 +249,7 @@ struct SequenceStoreType {
       // Without branches on g and c, which a real genome's bases would defeat.
       gCount += byteClass == kBaseG;
       cCount += byteClass == kBaseC;
+      uCount += byteClass == kBaseU;
       if (byteClass == kNonStandard) [[unlikely]] {
         if (replacements.size() == maxReplacements) {
           throw FatalError(
@@ -255,6 +263,7 @@ struct SequenceStoreType {
     stored = n;
     g += gCount;
     c += cCount;
+    u += uCount;
   }
   void TopHeader(std::string&& text) { topIdentifier = std::move(text); }
   void LaterHeader(std::string&& text) {
@@ -387,6 +396,7 @@ double ReadSeq(std::string_view fileName, std::span<char> sequence,
     *records = std::move(named);
   }
   PrintReplacements(store.replacements);
+  if (records != nullptr && store.u > 0) PrintLine("!!! NOTE: U is read as T in this genome.");
   if (recordCount > 1) {
     if (records != nullptr) {
       PrintLine("!!! NOTE: The genome file holds ", recordCount,

@@ -27,11 +27,12 @@ std::string ChangedWhileRead(std::string_view path);
 // opened throws FatalError with OpenFailure(fileName, mode), as does a count beyond 32 bits.
 std::uint32_t CheckSeqLen(std::string_view fileName, std::uint32_t mode);
 
-// Reading pass: fills sequence (sized by CheckSeqLen) with the bases in lower case, non-standard
-// letters as 'n', prints the replacement report and returns the GC fraction.
+// Reading pass: fills sequence (sized by CheckSeqLen) with the bases in lower case, u as 't' and
+// other non-standard letters as 'n', prints the replacement report and returns the GC fraction.
 // With records == nullptr (the seed file) later records are joined and the joined-records
 // warning is printed; otherwise records receives the record table with its names resolved,
-// and the several-records note is printed. mode selects the messages as for CheckSeqLen.
+// the note on u is printed when the file holds one, then the several-records note. mode selects
+// the messages as for CheckSeqLen.
 double ReadSeq(std::string_view fileName, std::span<char> sequence,
                std::vector<RecordType>* records, std::uint32_t mode);
 
@@ -41,7 +42,7 @@ struct RecordBasesType {
   std::string bases;
   std::uint64_t g = 0;
   std::uint64_t c = 0;
-  std::uint64_t replacements = 0;  // letters that are no IUPAC code, stored as 'n'
+  std::uint64_t replacements = 0;  // letters other than u that are no IUPAC code, stored as 'n'
 };
 
 // The most non-standard letters a genome may hold.

@@ -1,6 +1,7 @@
 #include "sequence/text_format.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace halvex {
 
@@ -8,6 +9,17 @@ namespace {
 
 constexpr std::size_t bzip2SignatureSize = 10;
 static_assert(formatHeadSize >= bzip2SignatureSize);
+
+// The lines after the first one that tell a flat file.
+constexpr std::string_view genBankLaterStart = "LOCUS ";
+constexpr std::string_view genBankSequenceStart = "ORIGIN";
+constexpr std::string_view emblSequenceStart = "SQ   ";
+// Enough of a line's start for every keyword above.
+constexpr std::size_t judgedHeadSize = 6;
+static_assert(genBankLaterStart.size() <= judgedHeadSize &&
+              emblRecordStart.size() <= judgedHeadSize);
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 CompressionType CompressionOfHead(std::string_view head) {
   using namespace std::string_view_literals;
@@ -26,15 +38,85 @@ CompressionType CompressionOfHead(std::string_view head) {
 
 }  // namespace
 
+FlatKindType FlatKindDetector::Feed(std::string_view text) {
+  while (kind_ == FlatKindType::undecided && !text.empty()) {
+    if (skipLine_) {
+      const std::size_t lineFeed = text.find('\n');
+      if (lineFeed == std::string_view::npos) break;
+      text.remove_prefix(lineFeed + 1);
+      skipLine_ = false;
+      continue;
+    }
+    const char c = text.front();
+    text.remove_prefix(1);
+    if (blankSoFar_) {
+      // Only whether it is blank matters: no keyword begins with a blank.
+      if (c == '\n') {
+        blankSoFar_ = false;
+      } else if (!IsBlank(c)) {
+        blankSoFar_ = false;
+        nonBlankSeen_ = true;
+        skipLine_ = true;
+      }
+      continue;
+    }
+    if (c == '\n') {
+      if (!head_.empty()) JudgeLine();
+      skipLine_ = false;
+      continue;
+    }
+    if (head_.empty() && IsBlank(c)) {
+      if (nonBlankSeen_) {
+        skipLine_ = true;
+      } else {
+        blankSoFar_ = true;
+      }
+      continue;
+    }
+    head_ += c;
+    // Judged as soon as its start can tell no more: the first line's keyword needs five bytes.
+    const bool firstLineKeyword =
+        !nonBlankSeen_ && (head_ == genBankRecordStart || head_ == emblRecordStart);
+    if (head_.size() == judgedHeadSize || head_ == ">" || firstLineKeyword) {
+      JudgeLine();
+      skipLine_ = kind_ == FlatKindType::undecided;
+    }
+  }
+  return kind_;
+}
+
+FlatKindType FlatKindDetector::Finish() {
+  if (kind_ == FlatKindType::undecided && !head_.empty()) JudgeLine();
+  if (kind_ == FlatKindType::undecided) Decide(FlatKindType::fasta);
+  return kind_;
+}
+
+void FlatKindDetector::JudgeLine() {
+  const std::string head = std::move(head_);
+  head_.clear();
+  if (!nonBlankSeen_) {
+    nonBlankSeen_ = true;
+    if (head.starts_with(genBankRecordStart)) return Decide(FlatKindType::genBank);
+    if (head.starts_with(emblRecordStart)) return Decide(FlatKindType::embl);
+  }
+  if (head.starts_with('>')) {
+    greaterSeen_ = true;
+    if (!genBankStart_ && !emblStart_) Decide(FlatKindType::fasta);
+    return;
+  }
+  if (genBankStart_ && head.starts_with(genBankSequenceStart)) return Decide(FlatKindType::genBank);
+  if (emblStart_ && head.starts_with(emblSequenceStart)) return Decide(FlatKindType::embl);
+  if (greaterSeen_) return;
+  genBankStart_ = genBankStart_ || head.starts_with(genBankLaterStart);
+  emblStart_ = emblStart_ || head.starts_with(emblRecordStart);
+}
+
 TextFormatType FormatOfHead(std::string_view head) {
   TextFormatType format{.compression = CompressionOfHead(head)};
   format.byteOrderMark = head.starts_with(byteOrderMark);
   if (format.byteOrderMark) head.remove_prefix(byteOrderMark.size());
-  if (head.starts_with(genBankRecordStart)) {
-    format.kind = FlatKindType::genBank;
-  } else if (head.starts_with(emblRecordStart)) {
-    format.kind = FlatKindType::embl;
-  }
+  FlatKindDetector detector;
+  format.kind = detector.Feed(head);
   return format;
 }
 

@@ -34,7 +34,7 @@ using fuzz_support::Require;
 
 constexpr std::string_view whiteSpace = " \t\r\v\f";
 constexpr std::string_view storedBases = "acgtbdhkmnrsvwy";
-constexpr std::string_view nonStandardLetters = "efijlopquxz";
+constexpr std::string_view nonStandardLetters = "efijlopqxz";  // u is read as t
 constexpr std::size_t maxReplacements = 10000;
 
 constexpr std::string_view duplicatePrefix =
@@ -49,7 +49,7 @@ struct ModelRecordType {
 
 // What the reader should make of a text (of a compressed file, once decompressed).
 struct TextModelType {
-  std::string bases;  // as stored: lower case, non-standard letters as 'n'
+  std::string bases;  // as stored: lower case, u as 't', other non-standard letters as 'n'
   std::optional<std::string> topIdentifier;
   std::vector<ModelRecordType> records;
   std::size_t replacements = 0;
@@ -153,12 +153,59 @@ std::optional<std::string> Unzstded(std::string_view compressed, bool& tooLarge)
   return text;
 }
 
+// The line of lines at or after from that begins with prefix; npos when there is none.
+std::size_t LineBeginning(const std::vector<std::string_view>& lines, std::size_t from,
+                          std::string_view prefix) {
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    if (lines[i].starts_with(prefix)) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Whether the lines are GenBank ("LOCUS", "LOCUS ", "ORIGIN") or EMBL ("ID   ", "ID   ",
+// "SQ   "): the first line that is not blank begins with the first keyword, or a line beginning
+// with the second comes before every line beginning with '>' and one beginning with the third
+// follows it. Where both kinds' rules hold, the one met on the earlier line decides.
+enum class ModelKindType { fasta, genBank, embl };
+ModelKindType KindOf(const std::vector<std::string_view>& lines) {
+  std::size_t first = 0;
+  while (first < lines.size() &&
+         lines[first].find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    ++first;
+  }
+  if (first == lines.size()) return ModelKindType::fasta;
+  if (lines[first].starts_with("LOCUS")) return ModelKindType::genBank;
+  if (lines[first].starts_with("ID   ")) return ModelKindType::embl;
+  const std::size_t greater = LineBeginning(lines, 0, ">");
+  // The line on which the rule is met.
+  const auto metAt = [&](std::string_view start, std::string_view sequence) {
+    const std::size_t at = LineBeginning(lines, 0, start);
+    if (at == std::string_view::npos || (greater != std::string_view::npos && greater < at)) {
+      return std::string_view::npos;
+    }
+    return LineBeginning(lines, at + 1, sequence);
+  };
+  const std::size_t genBank = metAt("LOCUS ", "ORIGIN");
+  const std::size_t embl = metAt("ID   ", "SQ   ");
+  if (genBank == std::string_view::npos && embl == std::string_view::npos) {
+    return ModelKindType::fasta;
+  }
+  return genBank < embl ? ModelKindType::genBank : ModelKindType::embl;
+}
+
 // What the reader sees of a GenBank or EMBL text: a plain transcription of the record rules,
 // holding the whole text.
 std::string FastaOf(std::string_view text) {
   if (text.starts_with("\xef\xbb\xbf")) text.remove_prefix(3);
-  const bool genBank = text.starts_with("LOCUS");
-  if (!genBank && !text.starts_with("ID   ")) return std::string(text);
+  std::vector<std::string_view> lines;
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = text.find('\n', from);
+    lines.push_back(text.substr(from, end == std::string_view::npos ? end : end + 1 - from));
+    from = end == std::string_view::npos ? text.size() : end + 1;
+  }
+  const ModelKindType kind = KindOf(lines);
+  if (kind == ModelKindType::fasta) return std::string(text);
+  const bool genBank = kind == ModelKindType::genBank;
   const std::string_view recordStart = genBank ? "LOCUS" : "ID   ";
   const std::string_view white = " \t\r\v\f\n";
   auto firstWord = [&white](std::string_view rest) {
@@ -167,12 +214,6 @@ std::string FastaOf(std::string_view text) {
     rest.remove_prefix(begin);
     return std::string(rest.substr(0, rest.find_first_of(white)));
   };
-  std::vector<std::string_view> lines;
-  for (std::size_t from = 0; from < text.size();) {
-    const std::size_t end = text.find('\n', from);
-    lines.push_back(text.substr(from, end == std::string_view::npos ? end : end + 1 - from));
-    from = end == std::string_view::npos ? text.size() : end + 1;
-  }
   std::string fasta;
   std::size_t i = 0;
   while (i < lines.size()) {
@@ -283,6 +324,8 @@ TextModelType ModelOf(std::string_view text) {
       if (nonStandardLetters.find(lower) != std::string_view::npos) {
         ++model.replacements;
         model.bases += 'n';
+      } else if (lower == 'u') {
+        model.bases += 't';
       } else {
         model.g += lower == 'g';
         model.c += lower == 'c';
