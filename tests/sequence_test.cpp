@@ -551,26 +551,32 @@ TEST(ReadSeq, UracilIsReadAsThymine) {
 // Record by record, each record's bases are those the reading pass stores for it: u as t, not
 // counted as replaced; nothing is printed.
 TEST(StoredBases, EveryRecordAsTheReadingPassStoresIt) {
-  const std::string text = ">a\nAcGU\nxu\n>b desc\n\n>c\nuUqG\nCCrr\n";
+  // The last record's text is mostly layout and long enough to be stored while it is read.
+  std::string layout;
+  for (int i = 0; i < 40000; ++i) layout += "gattaca" + std::string(60, ' ') + "\r\n";
+  const std::string text = ">a\nAcGU\nxu\n>b desc\n\n>c\nuUqG\nCCrr\n>d\n" + layout;
   const std::string path = GenomeFile(text);
   const ReadResultType whole = ReadBoth(path);
   ASSERT_EQ(whole.fatal, "");
-  ASSERT_EQ(whole.records.size(), 3u);
-  EXPECT_EQ(whole.sequence, "acgtntttngccrr");
+  ASSERT_EQ(whole.records.size(), 4u);
+  EXPECT_EQ(whole.sequence.substr(0, 14), "acgtntttngccrr");
 
   struct ExpectedType {
     std::uint64_t g;
     std::uint64_t c;
     std::uint64_t replacements;
   };
-  const ExpectedType expected[] = {{1, 1, 1}, {0, 0, 0}, {1, 2, 1}};
+  const ExpectedType expected[] = {{1, 1, 1}, {0, 0, 0}, {1, 2, 1}, {40000, 40000, 0}};
   std::vector<RecordBasesType> stored;
   CoutCapture capture;
-  ForEachRecord(path, [&stored](RecordTextType&& record) {
+  std::size_t longestText = 0;
+  ForEachRecord(path, [&](RecordTextType&& record) {
+    longestText = std::max(longestText, record.text.size());
     stored.push_back(StoredBases(std::move(record)));
   });
   EXPECT_EQ(capture.Text(), "");
-  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_LT(longestText, layout.size() / 2);
+  ASSERT_EQ(stored.size(), 4u);
   for (std::size_t i = 0; i < stored.size(); ++i) {
     SCOPED_TRACE(i);
     const RecordType& record = whole.records[i];

@@ -304,6 +304,35 @@ void CheckDistinctNames(const std::vector<RecordType>& records) {
 
 // The reading pass of a file read record by record: each record's sequence text handed on
 // once complete, as the file holds it, with its name; its bases are stored by whoever takes it.
+// Appends the bases of text to stored as the reading pass stores them, with their counts.
+void AppendStoredBases(std::string_view text, RecordBasesType& stored) {
+  std::string& bases = stored.bases;
+  const std::size_t had = bases.size();
+  // The text is at least as long as its bases: written through a pointer, then cut back.
+  bases.resize(had + text.size());
+  char* const begin = bases.data();
+  char* out = begin + had;
+  std::uint64_t gCount = 0;
+  std::uint64_t cCount = 0;
+  std::uint64_t replaced = 0;
+  for (const char c : text) {
+    const std::uint8_t byteClass = byteClasses[Byte(c)];
+    if (byteClass < kBase) continue;
+    gCount += byteClass == kBaseG;
+    cCount += byteClass == kBaseC;
+    replaced += byteClass == kNonStandard;
+    *out++ = storedLetters[Byte(c)];
+  }
+  bases.resize(static_cast<std::size_t>(out - begin));
+  stored.g += gCount;
+  stored.c += cCount;
+  stored.replacements += replaced;
+}
+
+// A record's text beyond this many bytes is stored as bases at once, so that a record whose
+// text is mostly line layout never holds more than this of it.
+constexpr std::size_t longestHeldRecordText = std::size_t{1} << 20;
+
 struct RecordStreamSinkType {
   const RecordConsumer& consume;
   std::string fileName;
@@ -312,6 +341,10 @@ struct RecordStreamSinkType {
 
   void Text(const unsigned char* p, const unsigned char* end) {
     current.text.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p));
+    if (current.text.size() > longestHeldRecordText) {
+      AppendStoredBases(current.text, current.stored);
+      current.text.clear();
+    }
   }
   // Every header line begins a record of its own, also one at the top that another follows
   // before any base: that record is empty, but it is one of the file's records.
@@ -445,28 +478,10 @@ std::optional<FileStampType> FileStamp(std::string_view path) {
 }
 
 RecordBasesType StoredBases(RecordTextType&& record) {
-  RecordBasesType stored;
+  RecordBasesType stored = std::move(record.stored);
   stored.index = record.index;
-  std::string& bases = stored.bases;
-  // The text is at least as long as its bases: written through a pointer, then cut back.
-  bases.resize(record.text.size());
-  char* out = bases.data();
-  std::uint64_t gCount = 0;
-  std::uint64_t cCount = 0;
-  std::uint64_t replaced = 0;
-  for (const char c : record.text) {
-    const std::uint8_t byteClass = byteClasses[Byte(c)];
-    if (byteClass < kBase) continue;
-    gCount += byteClass == kBaseG;
-    cCount += byteClass == kBaseC;
-    replaced += byteClass == kNonStandard;
-    *out++ = storedLetters[Byte(c)];
-  }
-  bases.resize(static_cast<std::size_t>(out - bases.data()));
+  AppendStoredBases(record.text, stored);
   std::string().swap(record.text);
-  stored.g = gCount;
-  stored.c = cCount;
-  stored.replacements = replaced;
   return stored;
 }
 

@@ -48,11 +48,13 @@ struct RecordBasesType {
 // The most non-standard letters a genome may hold.
 inline constexpr std::size_t maxReplacements = 10000;
 
-// One record's sequence text as the file holds it (after decompression), header lines left out.
+// One record's sequence text as the file holds it (after decompression), header lines left out;
+// a long text's start already stored as bases, so that line layout never takes much memory.
 struct RecordTextType {
   std::uint32_t index = 0;      // in file order, from 0
   std::string identifier;       // resolved as for a genome file
   bool severalRecords = false;  // the file holds more records than this one
+  RecordBasesType stored;       // the bases of the text before text
   std::string text;
 };
 
