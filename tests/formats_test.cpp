@@ -362,6 +362,23 @@ TEST(ForEachTextBlock, CompressedFilesGiveTheirText) {
   }
 }
 
+// Decoders hand their text on in blocks of 1 MiB: a text that fills its last block exactly
+// (1 MiB, 2 MiB), or stops a byte short of it or past it, is whole in every format, also as
+// the first of two streams.
+TEST(ForEachTextBlock, TextsOfWholeBlocksAreWhole) {
+  constexpr std::size_t block = std::size_t{1} << 20;
+  for (const CompressorType& format : compressors) {
+    SCOPED_TRACE(format.name);
+    for (const std::size_t size : {block - 1, block, block + 1, 2 * block, 3 * block}) {
+      SCOPED_TRACE(size);
+      const std::string text = (">x\n" + MixedBases(size)).substr(0, size);
+      EXPECT_EQ(TextOf(GenomeFile(format.compress(text))), text);
+      EXPECT_EQ(TextOf(GenomeFile(format.compress(text) + format.compress(">y\nacgt\n"))),
+                text + ">y\nacgt\n");
+    }
+  }
+}
+
 TEST(ForEachTextBlock, XzPaddingAndZstdSkippableFramesAreNoText) {
   const std::string text = ">x\nacgt\n";
   const std::string skippable = std::string("\x50\x2a\x4d\x18\x03\0\0\0abc", 11);
