@@ -126,7 +126,7 @@ std::vector<OrfType> AccurateGenes(const AccurateInputType& input,
 
   const CandidateTableType table =
       CandidateRows(input.watson, input.crick, input.pieces, input.geneMinLen, input.tgaIsStop,
-                    input.singleStrand);
+                    input.singleStrand, input.tagIsStop);
   std::vector<std::uint32_t> chosenRows;
   for (int round = 1; round <= trainingRounds; ++round) {
     const DiscriminantType discriminant = TrainDiscriminant(input.watson, input.crick, training);

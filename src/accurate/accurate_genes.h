@@ -19,7 +19,8 @@ struct AccurateInputType {
   std::string_view crick;             // normalised Crick strand, of the same length L
   std::span<const PieceType> pieces;  // stretches no row leaves, in Watson order
   std::uint32_t geneMinLen = 90;
-  bool tgaIsStop = true;      // false with TGA read as tryptophan
+  bool tgaIsStop = true;      // false with TGA read through (codes 4 and 25)
+  bool tagIsStop = true;      // false with TAG read through (code 15)
   bool singleStrand = false;  // Watson rows only; the shadows still read both strands
 };
 

@@ -22,7 +22,7 @@ std::uint8_t CodonClassOf(std::uint8_t codon) {
 
 // Appends the groups of the bytes [begin, end) of one strand.
 void ScanPiece(std::string_view strand, std::uint8_t strandIndex, std::uint32_t begin,
-               std::uint32_t end, std::uint32_t minLength, bool tgaIsStop,
+               std::uint32_t end, std::uint32_t minLength, bool tgaIsStop, bool tagIsStop,
                std::vector<std::uint32_t>& kept, CandidateTableType& table) {
   for (std::uint32_t phase = 0; phase < 3; ++phase) {
     kept.clear();
@@ -33,7 +33,10 @@ void ScanPiece(std::string_view strand, std::uint8_t strandIndex, std::uint32_t 
         kept.push_back(static_cast<std::uint32_t>(q));
         continue;
       }
-      if (codon != taaCode && codon != tagCode && !(tgaIsStop && codon == tgaCode)) continue;
+      if (codon != taaCode && !(tagIsStop && codon == tagCode) &&
+          !(tgaIsStop && codon == tgaCode)) {
+        continue;
+      }
       const auto e = static_cast<std::uint32_t>(q + 3);
       const auto firstRow = static_cast<std::uint32_t>(table.rows.size());
       const auto group = static_cast<std::uint32_t>(table.groups.size());
@@ -66,7 +69,7 @@ void ScanPiece(std::string_view strand, std::uint8_t strandIndex, std::uint32_t 
 
 CandidateTableType CandidateRows(std::string_view watson, std::string_view crick,
                                  std::span<const PieceType> pieces, std::uint32_t minLength,
-                                 bool tgaIsStop, bool singleStrand) {
+                                 bool tgaIsStop, bool singleStrand, bool tagIsStop) {
   const auto genomeLength = static_cast<std::uint32_t>(watson.size());
   const PieceType whole{.firstBase = 0, .length = genomeLength};
   const std::span<const PieceType> scanned = pieces.empty() ? std::span(&whole, 1) : pieces;
@@ -74,13 +77,14 @@ CandidateTableType CandidateRows(std::string_view watson, std::string_view crick
   std::vector<std::uint32_t> kept;
   for (const PieceType& piece : scanned) {
     ScanPiece(watson, 0, piece.firstBase, piece.firstBase + piece.length, minLength, tgaIsStop,
-              kept, table);
+              tagIsStop, kept, table);
   }
   if (!singleStrand) {
     for (const PieceType& piece : scanned) {
       // A piece lies mirrored on the Crick strand.
       const std::uint32_t begin = genomeLength - piece.firstBase - piece.length;
-      ScanPiece(crick, 1, begin, begin + piece.length, minLength, tgaIsStop, kept, table);
+      ScanPiece(crick, 1, begin, begin + piece.length, minLength, tgaIsStop, tagIsStop, kept,
+                table);
     }
   }
   return table;

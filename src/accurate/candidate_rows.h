@@ -31,12 +31,12 @@ struct CandidateTableType {
   std::vector<CandidateRowType> rows;
 };
 
-// Every ATG, GTG or TTG with a stop (TAA, TAG, and TGA when tgaIsStop) in frame after it and no
-// stop between, at least minLength bases from start to stop inclusive, within a piece: the
+// Every ATG, GTG or TTG with a stop (TAA, TAG when tagIsStop, TGA when tgaIsStop) in frame after it
+// and no stop between, at least minLength bases from start to stop inclusive, within a piece: the
 // Watson strand, then unless singleStrand the Crick strand, pieces in Watson order, phases 0 to 2
 // from the piece's first base. No pieces: the genome is one piece.
 CandidateTableType CandidateRows(std::string_view watson, std::string_view crick,
                                  std::span<const PieceType> pieces, std::uint32_t minLength,
-                                 bool tgaIsStop, bool singleStrand);
+                                 bool tgaIsStop, bool singleStrand, bool tagIsStop = true);
 
 }  // namespace halvex

@@ -37,10 +37,15 @@ std::vector<std::string> SettingsLines(const HeaderSettingsType& header, bool fo
   } else {
     lines.push_back(prefix + "Start codons: ATG, GTG and TTG");
   }
-  if (!header.mycoplasma) {
-    lines.push_back(prefix + "Stop codons: TAA, TAG and TGA");
-  } else {
+  if (header.geneticCode == 15) {
+    lines.push_back(prefix + "Stop codons: TAA and TGA");
+  } else if (header.mycoplasma || header.geneticCode == 25) {
     lines.push_back(prefix + "Stop codons: TAA and TAG");
+  } else {
+    lines.push_back(prefix + "Stop codons: TAA, TAG and TGA");
+  }
+  if (header.geneticCode == 15 || header.geneticCode == 25) {
+    lines.push_back(prefix + "Genetic code: " + std::to_string(header.geneticCode));
   }
   if (header.relocated) {
     lines.push_back(prefix + "Translation start sites are relocated.");

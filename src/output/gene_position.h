@@ -23,6 +23,7 @@ struct HeaderSettingsType {
   bool singleStrand = false;
   std::int32_t startType = 1;  // 1 ATG; 2 and GTG; 3 and TTG
   bool mycoplasma = false;
+  std::uint32_t geneticCode = 11;  // 15 and 25 are named in a line of their own
   bool relocated = false;
   bool seedProvided = false;
   bool accurate = false;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "orf/candidate_table.h"
+#include "orf/genetic_code.h"
 #include "output/flavour.h"
 #include "output/gene_rows.h"
 #include "output/result_file.h"
@@ -17,18 +18,6 @@ inline constexpr std::string_view proteinFileName = "protein_aa.txt";
 inline constexpr std::string_view proteinFileTitle = "PROTEIN TRANSLATIONS OF PREDICTED GENES ";
 inline constexpr std::string_view proteinFileNoticeTitle =
     "Traslated amino acid sequences of predicted genes are saved in :";
-
-// The standard genetic code at 16 * v(b1) + 4 * v(b2) + v(b3), with v = 0, 1, 2, 3 for
-// t, c, a, g; '*' marks TAA (10), TAG (11) and TGA (14).
-inline constexpr std::string_view Table =
-    "FFLLSSSSYY**CC*WLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG";
-static_assert(Table.size() == 64);
-
-// The mycoplasma code (-m): Table with TGA (14) read as tryptophan.
-inline constexpr std::string_view mycoplasmaTable =
-    "FFLLSSSSYY**CCWWLLLLPPPPHHQQRRRRIIIMTTTTNNKKSSRRVVVVAAAADDEEGGGG";
-static_assert(mycoplasmaTable.substr(0, 14) == Table.substr(0, 14) && mycoplasmaTable[14] == 'W' &&
-              mycoplasmaTable.substr(15) == Table.substr(15));
 
 // The table of the run: mycoplasmaTable with -m, else Table.
 constexpr std::string_view GeneticCode(bool mycoplasma) {

@@ -55,7 +55,7 @@ ResultOptionsType ResultOptions(const RunSettingsType& run, std::string_view out
           .summaryPath = std::string(run.summaryPath),
           .mapPath = std::string(run.mapPath),
           .ids = run.ids,
-          .table = GeneticCode(run.mycoplasmaSign == 'Y'),
+          .table = GeneticCodeOf(run.geneticCode)->table,
           .header = HeaderSettings(run)};
 }
 

@@ -30,12 +30,14 @@ GenomeType PrepareGenome(std::string stored, std::vector<RecordType> records, do
 PredictionSettingsType PredictionSettings(const RunSettingsType& run) {
   return {.geneMinLen = run.geneMinLen,
           .maximumED = run.maximumED,
-          .codons = CodonsInUse(run.startType, run.stopType),
+          .codons = {.starts = CodonsInUse(run.startType, run.stopType).starts,
+                     .stops = GeneticCodeOf(run.geneticCode)->stops},
           .singleStrand = run.singleStrand == 'Y',
           .relocate = run.relocateStart == 'Y',
           .seedFile = run.seedYesNot == 'Y' ? std::optional(run.seedFile) : std::nullopt,
           .accurate = run.accurate,
-          .tgaIsStop = run.mycoplasmaSign != 'Y'};
+          .tgaIsStop = GeneticCodeOf(run.geneticCode)->tgaIsStop,
+          .tagIsStop = GeneticCodeOf(run.geneticCode)->tagIsStop};
 }
 
 SeedType SeedOfFile(std::string_view seedFile) {
@@ -86,6 +88,7 @@ std::vector<OrfType> PredictGenes(std::vector<OrfType> candidates, const GenomeT
                           .pieces = genome.pieces,
                           .geneMinLen = prediction.geneMinLen,
                           .tgaIsStop = prediction.tgaIsStop,
+                          .tagIsStop = prediction.tagIsStop,
                           .singleStrand = prediction.singleStrand},
                          genes);
   }

@@ -49,7 +49,8 @@ struct PredictionSettingsType {
   bool relocate = false;
   std::optional<std::string_view> seedFile;
   bool accurate = false;  // the trained discriminant, start model and best gene set
-  bool tgaIsStop = true;  // false with the mycoplasma code
+  bool tgaIsStop = true;  // false with codes 4 and 25
+  bool tagIsStop = true;  // false with code 15
 };
 
 PredictionSettingsType PredictionSettings(const RunSettingsType& run);

@@ -65,6 +65,21 @@ std::uint32_t ThreadCount(std::string_view argument, int& index, int argc, char*
   return count;
 }
 
+// --code's value: 11, 4, 15 or 25, after '=' or as the next argument.
+std::uint32_t CodeNumber(std::string_view argument, int& index, int argc, char* argv[]) {
+  constexpr std::string_view name = "--code";
+  std::string_view value;
+  if (argument.size() > name.size()) {
+    value = argument.substr(name.size() + 1);
+  } else if (index + 1 < argc) {
+    value = argv[++index];
+  }
+  for (const std::string_view number : {"11", "4", "15", "25"}) {
+    if (value == number) return static_cast<std::uint32_t>(std::stoul(std::string(number)));
+  }
+  throw FatalError("\nERROR!!! The option --code needs 11, 4, 15 or 25.");
+}
+
 // One long option; false when the argument is none of them.
 bool LongOption(std::string_view argument, int& index, int argc, char* argv[], bool errorMark) {
   const auto is = [argument](std::string_view name) {
@@ -82,6 +97,11 @@ bool LongOption(std::string_view argument, int& index, int argc, char* argv[], b
   if (is("--threads")) {
     settings.threads = ThreadCount(argument, index, argc, argv);
     settings.threadsGiven = true;
+    return true;
+  }
+  if (is("--code")) {
+    settings.geneticCode = CodeNumber(argument, index, argc, argv);
+    settings.codeGiven = true;
     return true;
   }
   if (is("--map")) {
@@ -209,7 +229,17 @@ int check_options(int argc, char* argv[], bool extensions) {
       Unrecognised(argument);
     }
   }
-  return errorMark ? -1 : 0;
+  if (errorMark) return -1;
+  // --code 4 is -m exactly; any other code given beside -m contradicts it.
+  if (settings.codeGiven && settings.mycoplasmaSign == 'Y' && settings.geneticCode != 4) {
+    throw FatalError("\nERROR!!! -m and --code disagree.");
+  }
+  if (settings.mycoplasmaSign == 'Y' || settings.geneticCode == 4) {
+    settings.mycoplasmaSign = 'Y';
+    settings.stopType = 2;
+    settings.geneticCode = 4;
+  }
+  return 0;
 }
 
 HeaderSettingsType HeaderSettings(const RunSettingsType& run) {
@@ -218,6 +248,7 @@ HeaderSettingsType HeaderSettings(const RunSettingsType& run) {
           .singleStrand = run.singleStrand == 'Y',
           .startType = run.startType,
           .mycoplasma = run.mycoplasmaSign == 'Y',
+          .geneticCode = run.geneticCode,
           .relocated = run.relocateStart == 'Y',
           .seedProvided = run.seedYesNot == 'Y',
           .accurate = run.accurate};
@@ -245,6 +276,7 @@ void PrintUsage(std::string_view programName) {
 void PrintExtensions() {
   PrintLine("Extensions:");
   PrintLine("  --accurate      trained discriminant, start model and best gene set");
+  PrintLine("  --code N        genetic code: 11 (default), 4, 15 or 25");
   PrintLine("  --ids           GFF3 with ID attributes and sequence-region lines");
   PrintLine("  --faa PATH      protein FASTA of the genes (implies --ids)");
   PrintLine("  --ffn PATH      nucleotide FASTA of the genes (implies --ids)");

@@ -28,9 +28,11 @@ struct RunSettingsType {
   bool eachRecord = false;    // --each-record
   std::uint32_t threads = 1;  // --threads, 1..1024
   bool threadsGiven = false;
-  std::string_view summaryPath;  // --summary
-  std::string_view mapPath;      // --map
-  bool accurate = false;         // --accurate
+  std::string_view summaryPath;    // --summary
+  std::string_view mapPath;        // --map
+  bool accurate = false;           // --accurate
+  std::uint32_t geneticCode = 11;  // --code (4 also with -m): 11, 4, 15 or 25
+  bool codeGiven = false;
 };
 
 extern RunSettingsType settings;
