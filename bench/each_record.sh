@@ -67,3 +67,23 @@ report "prodigal -p single per genome, $threads jobs (meta < 20 kb)" "$(echo "$e
 read -r s kb100 < <(run "$halvex" "$work/hundred.fna" genes.gff3 --each-record --threads "$threads")
 read -r s kb1000 < <(run "$halvex" "$work/collection.fna" genes.gff3 --each-record --threads "$threads")
 awk -v a="$kb100" -v b="$kb1000" 'BEGIN { printf "\npeak memory: 100 genomes %.1f MB, %d genomes %.1f MB (x%.2f)\n", a / 1024, '"$count"', b / 1024, b / a }'
+
+# Many tiny records: more threads must never be slower than one, and memory grows by a few
+# bytes a record at most.
+python3 - "$work/tiny.fna" "$work/tiny_1m.fna" <<'PY'
+import sys
+record = "ATGAAACCCGGGTTTAAATAGCCCGGGAAATTTCCCGGGATG"
+for path, n in ((sys.argv[1], 200000), (sys.argv[2], 1000000)):
+    with open(path, "w") as out:
+        for i in range(n):
+            out.write(f">t{i}\n{record}\n")
+PY
+printf "\n200,000 records of 42 bases\n"
+for t in 1 2 4 "$threads"; do
+  read -r s kb < <(run "$halvex" "$work/tiny.fna" genes.gff3 --each-record --threads "$t")
+  printf "  --threads %-4s %6.2f s %8.1f MB\n" "$t" "$s" "$(echo "$kb / 1024" | bc -l)"
+done
+read -r s kbTiny < <(run "$halvex" "$work/tiny.fna" genes.gff3 --each-record)
+read -r s kbMillion < <(run "$halvex" "$work/tiny_1m.fna" genes.gff3 --each-record)
+awk -v a="$kbTiny" -v b="$kbMillion" \
+  'BEGIN { printf "peak memory: 200,000 records %.1f MB, 1,000,000 records %.1f MB (%.1f bytes a record)\n", a / 1024, b / 1024, (b - a) * 1024 / 800000 }'
