@@ -167,13 +167,12 @@ StartModelType TrainStartModel(const AccurateInputType& input, const CandidateTa
   return StartWeights(chosen, all);
 }
 
-// A first-pass gene as the window of its strand buffer.
+}  // namespace
+
 StrandWindowType FirstPassWindow(const OrfType& gene, std::uint32_t genomeLength) {
   if (gene.strand == 'd') return {.strand = 0, .s = gene.start - 1, .e = gene.end};
   return {.strand = 1, .s = genomeLength - gene.end, .e = genomeLength - gene.start + 1};
 }
-
-}  // namespace
 
 std::vector<OrfType> AccurateGenes(const AccurateInputType& input,
                                    std::span<const OrfType> firstPass) {
