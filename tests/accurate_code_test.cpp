@@ -81,12 +81,17 @@ TEST(CodeConfirmed, MoreBasesThanTheStandardAndHalfTheGenome) {
     bool confirmed;
   };
   const Case cases[] = {
-      {20000, 11000, 10000, false},                               // a tenth more exactly
-      {20000, 11001, 10000, true},  {20000, 10000, 9000, false},  // half the genome exactly
-      {20000, 10001, 9000, true},   {19999, 10800, 9000, false},  // a fifth more exactly
-      {19999, 10801, 9000, true},   {19999, 10000, 9000, false},  // a tenth more is not enough
-                                                                  // below 20000
-      {12000, 6000, 5000, false},   {12000, 6001, 5000, true},   {1000, 501, 0, true},
+      {20000, 11000, 10000, false},  // a tenth more exactly
+      {20000, 11001, 10000, true},
+      {20000, 10000, 9000, false},  // half the genome exactly
+      {20000, 10001, 9000, true},
+      {19999, 10800, 9000, false},  // a fifth more exactly
+      {19999, 10801, 9000, true},
+      {19999, 10000, 9000, false},  // a tenth more is not enough
+                                    // below 20000
+      {12000, 6000, 5000, false},
+      {12000, 6001, 5000, true},
+      {1000, 501, 0, true},
       {1000, 0, 0, false},
   };
   for (const Case& c : cases) {
@@ -233,6 +238,29 @@ TEST(AccurateCodeChoice, GivenCodesAndOtherStartSets) {
               testing_support::FeatureLines(ReadFile(dir / "given.gff3")));
     EXPECT_EQ(gff3.find("Start codon: ATG\n") != std::string::npos, c.options[0] != "-i");
   }
+}
+
+TEST(AccurateCodeChoice, SeedFromStandardInputServesEveryPass) {
+  const fs::path dir = FreshDirectory();
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "genomes" / "SVTS2.fna", dir / "g.fna");
+  // The seed: the first gene of a plain run.
+  ASSERT_EQ(RunHalvex(dir, {"g.fna", "plain.gff3", "-n"}).exitStatus, 0);
+  std::istringstream genes(ReadFile(dir / "gene_na.txt"));
+  std::string seed;
+  int headers = 0;
+  for (std::string line; std::getline(genes, line);) {
+    if (line.starts_with('>') && ++headers == 2) break;
+    if (headers == 1) seed += line + "\n";
+  }
+  testing_support::WriteFile(dir / "seed.fna", seed);
+  const auto fromFile = RunHalvex(dir, {"g.fna", "file.gff3", "--accurate", "-t", "seed.fna"});
+  const auto fromInput =
+      RunHalvex(dir, {"g.fna", "input.gff3", "--accurate", "-t", "-"}, "< seed.fna");
+  ASSERT_EQ(fromFile.exitStatus, 0) << fromFile.out;
+  ASSERT_EQ(fromInput.exitStatus, 0) << fromInput.out;
+  const std::string gff3 = ReadFile(dir / "input.gff3");
+  EXPECT_NE(gff3.find("genetic code 4 chosen"), std::string::npos);
+  EXPECT_EQ(gff3, ReadFile(dir / "file.gff3"));
 }
 
 TEST(AccurateCodeChoice, EveryRecordChoosesItsOwnCode) {
