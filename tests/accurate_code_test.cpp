@@ -1,6 +1,6 @@
 // The accurate mode's genetic code choice: the read-through screens, the confirmation by covered
 // bases and the ATG check of -i 2 and -i 3, then whole runs of genomes that read TGA or TAG
-// through.
+// through and of one whose trainings with and without GTG starts contradict each other.
 
 #include <gtest/gtest.h>
 
@@ -261,6 +261,31 @@ TEST(AccurateCodeChoice, SeedFromStandardInputServesEveryPass) {
   const std::string gff3 = ReadFile(dir / "input.gff3");
   EXPECT_NE(gff3.find("genetic code 4 chosen"), std::string::npos);
   EXPECT_EQ(gff3, ReadFile(dir / "file.gff3"));
+}
+
+TEST(AccurateAtgCheck, ContradictingTrainingsSwitchToAtgStarts) {
+  // HSV2 read as single-stranded with GTG starts: the trainings on the first pass and on the
+  // ATG-only pass share hardly a stop, so the genes are those of -i 1; the header and the ORF
+  // count stay those of -i 2.
+  const fs::path dir = FreshDirectory();
+  fs::copy_file(fs::path(TEST_DATA_DIR) / "genomes" / "HSV2.fna", dir / "g.fna");
+  const auto switched = RunHalvex(dir, {"g.fna", "i2.gff3", "--accurate", "-i", "2", "-s"});
+  const auto atg = RunHalvex(dir, {"g.fna", "i1.gff3", "--accurate", "-i", "1", "-s"});
+  const auto plain = RunHalvex(dir, {"g.fna", "plain.gff3", "-i", "2", "-s"});
+  ASSERT_EQ(switched.exitStatus, 0) << switched.out;
+  ASSERT_EQ(atg.exitStatus, 0);
+  ASSERT_EQ(plain.exitStatus, 0);
+  const std::string gff3 = ReadFile(dir / "i2.gff3");
+  EXPECT_EQ(testing_support::FeatureLines(gff3),
+            testing_support::FeatureLines(ReadFile(dir / "i1.gff3")));
+  EXPECT_NE(gff3.find("#    Start codons: ATG and GTG\n"), std::string::npos);
+  const std::string orfLine = "The number of ORFs longer than";
+  const auto line = [&](const std::string& console) {
+    const std::size_t at = console.find(orfLine);
+    return console.substr(at, console.find('\n', at) - at);
+  };
+  EXPECT_EQ(line(switched.out), line(plain.out));
+  EXPECT_NE(line(switched.out), line(atg.out));
 }
 
 TEST(AccurateCodeChoice, EveryRecordChoosesItsOwnCode) {
