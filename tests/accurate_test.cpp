@@ -91,7 +91,8 @@ TEST(ParametersOf, CaseDoesNotMatter) {
   EXPECT_EQ(WindowParameters(Upper(strand), 3, 594), WindowParameters(strand, 3, 594));
 }
 
-// A strand of c up to the start codon at s, with each motif at its spacer before it.
+// A strand of c up to the start codon at s, with each motif at its spacer before it; the start's
+// second codon is cgt.
 struct MotifType {
   const char* bases;
   std::uint32_t spacer;
@@ -99,7 +100,7 @@ struct MotifType {
 
 std::string Upstream(const std::vector<MotifType>& motifs, std::uint32_t s) {
   std::string strand(s, 'c');
-  strand += "atg";
+  strand += "atgcgt";
   for (const MotifType& motif : motifs) {
     const std::string bases = motif.bases;
     strand.replace(s - motif.spacer - bases.size(), bases.size(), bases);
@@ -155,35 +156,64 @@ TEST(StartWeights, AreLogRatiosOfShares) {
   const std::string strand = Upstream({}, 20);
   StartCountsType chosen;
   StartCountsType all;
-  CountStart(chosen, strand, 0, 20, codonClassFirstAtg, 0);
-  CountStart(all, strand, 0, 20, codonClassFirstAtg, 0);
-  CountStart(all, strand, 0, 20, codonClassAtg, 0);
+  CountStart(chosen, strand, 0, 20, codonClassFirstAtg, 0, 2);
+  CountStart(all, strand, 0, 20, codonClassFirstAtg, 0, 2);
+  CountStart(all, strand, 0, 20, codonClassAtg, 0, 5);
   const StartModelType model = StartWeights(chosen, all);
   EXPECT_DOUBLE_EQ(model.codon[codonClassAtg], std::log((1.0 / 5) / (2.0 / 6)));
   EXPECT_DOUBLE_EQ(model.codon[codonClassFirstAtg], std::log((2.0 / 5) / (2.0 / 6)));
   EXPECT_DOUBLE_EQ(model.codon[codonClassTtg], std::log((1.0 / 5) / (1.0 / 6)));
   EXPECT_DOUBLE_EQ(model.rbs[0], std::log((2.0 / 8) / (3.0 / 9)));
   EXPECT_DOUBLE_EQ(model.rbs[1], std::log((1.0 / 8) / (1.0 / 9)));
-  // Every upstream byte is c (code 2).
+  EXPECT_DOUBLE_EQ(model.neighbour[2], std::log((2.0 / 9) / (2.0 / 10)));
+  EXPECT_DOUBLE_EQ(model.neighbour[5], std::log((1.0 / 9) / (2.0 / 10)));
+  EXPECT_DOUBLE_EQ(model.neighbour[0], std::log((1.0 / 9) / (1.0 / 10)));
+  // Every upstream byte is c (code 2); the second codon is c, g, t.
   EXPECT_DOUBLE_EQ(model.profile[0][2], std::log((2.0 / 5) / (3.0 / 6)));
   EXPECT_DOUBLE_EQ(model.profile[14][0], std::log((1.0 / 5) / (1.0 / 6)));
+  EXPECT_DOUBLE_EQ(model.profile[15][2], std::log((2.0 / 5) / (3.0 / 6)));
+  EXPECT_DOUBLE_EQ(model.profile[16][1], std::log((2.0 / 5) / (3.0 / 6)));
+  EXPECT_DOUBLE_EQ(model.profile[17][3], std::log((2.0 / 5) / (3.0 / 6)));
+  EXPECT_DOUBLE_EQ(model.profile[17][2], std::log((1.0 / 5) / (1.0 / 6)));
 }
 
 TEST(StartScore, AddsOnlyTheBytesInThePiece) {
   StartModelType model;
   model.codon = {0.5, 1.0, -1.0, -2.0};
   model.rbs = {0.0, 0.25, 0, 0, 0, 0, 0};
-  for (std::size_t o = 0; o < upstreamLength; ++o) model.profile[o] = {1.0, 2.0, 4.0, 8.0};
-  const std::string strand = "tttttttttttgacaatg";  // start at 15; 15 bytes before it
-  // All 15 profile bytes: eleven t, then g, a, c, a.
-  EXPECT_EQ(StartScore(model, strand, 0, 15, codonClassGtg, 1), -1.0 + 0.25 + 88 + 2 + 1 + 4 + 1);
-  // The piece begins at byte 12: only a, c, a count.
-  EXPECT_EQ(StartScore(model, strand, 12, 15, codonClassGtg, 1), -1.0 + 0.25 + 1 + 4 + 1);
+  model.neighbour = {0, 0, 0, 16.0, 0, 0, 0, 0};
+  for (std::size_t o = 0; o < profileLength; ++o) model.profile[o] = {1.0, 2.0, 4.0, 8.0};
+  const std::string strand = "tttttttttttgacaatgcgtaaa";  // start at 15; 15 bytes before it
+  // All 15 upstream bytes: eleven t, then g, a, c, a; the second codon c, g, t; the RBS weight
+  // counts twice.
+  EXPECT_EQ(StartScore(model, strand, 0, 15, codonClassGtg, 1, 3),
+            -1.0 + 0.5 + 88 + 2 + 1 + 4 + 1 + 4 + 2 + 8 + 16);
+  // The piece begins at byte 12: only a, c, a count upstream.
+  EXPECT_EQ(StartScore(model, strand, 12, 15, codonClassGtg, 1, 0),
+            -1.0 + 0.5 + 1 + 4 + 1 + 4 + 2 + 8);
   StartCountsType counts;
-  CountStart(counts, strand, 12, 15, codonClassGtg, 1);
+  CountStart(counts, strand, 12, 15, codonClassGtg, 1, 3);
   EXPECT_EQ(counts.profile[11][0], 1u);  // byte 11 lies before the piece
   EXPECT_EQ(counts.profile[12][0], 2u);
   EXPECT_EQ(counts.profile[13][2], 2u);
+  EXPECT_EQ(counts.profile[16][1], 2u);
+  EXPECT_EQ(counts.neighbour[3], 2u);
+}
+
+TEST(NeighbourClass, GapsFromTheUpstreamGene) {
+  struct Case {
+    bool hasUpstream;
+    std::int64_t gap;
+    std::uint8_t neighbourClass;
+  };
+  const Case cases[] = {{false, 0, 0},  {true, 101, 0}, {true, 100, 1}, {true, 21, 1},
+                        {true, 20, 2},  {true, 0, 2},   {true, -1, 3},  {true, -4, 4},
+                        {true, -2, 5},  {true, -3, 5},  {true, -5, 5},  {true, -20, 5},
+                        {true, -21, 6}, {true, -60, 6}, {true, -61, 7}, {true, -5000, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gap);
+    EXPECT_EQ(NeighbourClass(c.hasUpstream, c.gap), c.neighbourClass);
+  }
 }
 
 // A row as the tests compare it.
@@ -345,20 +375,27 @@ TEST(SolveLinear, PivotsAndSolvesSeveralSides) {
             (std::vector<double>{0, 0, 0}));
 }
 
-TEST(CodingLlr, MixesTheFiveShadowFrames) {
-  // w = 0, so l_k = -n c_k: for one codon l = (0, 1, 1, 1, 1).
+TEST(CodingLlr, MixesTheFiveShadowFramesAndTheBackground) {
+  // w = 0, so l_k = -n c_k: for one codon l = (0, 1, 1, 1, 1, 2).
   DiscriminantType discriminant;
-  discriminant.c = {0, -1, -1, -1, -1};
+  discriminant.c = {0, -1, -1, -1, -1, -2};
   const WindowParametersType x{};
   const double llr = CodingLlr(discriminant, x, 3);
   EXPECT_DOUBLE_EQ(llr, -std::log((1 + 4 * std::exp(-1.0)) / 5));
   ShadowScoresType l;
   ShadowScores(discriminant, std::span(&x, 1), std::vector<std::uint32_t>{3}, std::span(&l, 1));
-  EXPECT_GE(MixtureLlrBound(l), llr);
-  // Shadows far below the window: the LLR is the least l_k plus ln 5, and the bound holds it.
-  const ShadowScoresType apart = {1e6, 1e6 + 800, 1e6 + 900, 1e6 + 1000, 1e6 + 2000};
-  EXPECT_GE(MixtureLlrBound(apart), MixtureLlr(apart));
+  EXPECT_EQ(MixtureLlr(l), llr);
+  EXPECT_DOUBLE_EQ(BackgroundLlr(l), -std::log((1 + 4 * std::exp(-1.0) + std::exp(-2.0)) / 6));
+  // Shadows far below the window: the LLR is the least l_k plus ln 5 (ln 6 with the background).
+  const ShadowScoresType apart = {1e6, 1e6 + 800, 1e6 + 900, 1e6 + 1000, 1e6 + 2000, 1e6 + 900};
   EXPECT_DOUBLE_EQ(MixtureLlr(apart), 1e6 + std::log(5.0));
+  EXPECT_DOUBLE_EQ(BackgroundLlr(apart), 1e6 + std::log(6.0));
+  // The background as the least score sets the level of the mixture.
+  const ShadowScoresType below = {5, 6, 7, 8, 9, 1};
+  EXPECT_DOUBLE_EQ(BackgroundLlr(below),
+                   1 - std::log((std::exp(-4.0) + std::exp(-5.0) + std::exp(-6.0) + std::exp(-7.0) +
+                                 std::exp(-8.0) + 1) /
+                                6));
 }
 
 TEST(TrainDiscriminant, ScoresMatchWindowsScoredOneByOne) {

@@ -1,6 +1,7 @@
 #include "accurate/accurate_genes.h"
 
 #include <algorithm>
+#include <array>
 
 #include "accurate/candidate_rows.h"
 #include "accurate/discriminant.h"
@@ -27,16 +28,65 @@ std::string_view StrandOf(const AccurateInputType& input, std::uint8_t strand) {
   return strand == 0 ? input.watson : input.crick;
 }
 
+// The ends of the rows of a training set on each strand, in increasing order, for the upstream
+// gene of a row's neighbour class.
+struct TrainingEndsType {
+  std::array<std::vector<std::uint32_t>, 2> ends;
+};
+
+TrainingEndsType TrainingEnds(const CandidateTableType& table,
+                              std::span<const std::uint32_t> trainingRows) {
+  TrainingEndsType ends;
+  for (const std::uint32_t index : trainingRows) {
+    const OrfGroupType& group = table.groups[table.rows[index].group];
+    ends.ends[group.strand].push_back(group.e);
+  }
+  for (std::vector<std::uint32_t>& strandEnds : ends.ends) {
+    std::sort(strandEnds.begin(), strandEnds.end());
+  }
+  return ends;
+}
+
+// The neighbour class of the row at s in group: the upstream gene is the training row of the
+// same strand and piece with the largest end below the group's. Pieces are stretches of the
+// strand, so a largest end below e that lies before the piece leaves none in it.
+std::uint8_t NeighbourClassOf(const TrainingEndsType& training, const OrfGroupType& group,
+                              std::uint32_t s) {
+  const std::vector<std::uint32_t>& ends = training.ends[group.strand];
+  const auto after = std::lower_bound(ends.begin(), ends.end(), group.e);
+  if (after == ends.begin()) return NeighbourClass(false, 0);
+  const std::uint32_t upstreamEnd = *(after - 1);
+  if (upstreamEnd <= group.pieceBegin) return NeighbourClass(false, 0);
+  return NeighbourClass(true, static_cast<std::int64_t>(s) - upstreamEnd);
+}
+
+// The start model of a round: the codon classes' prior in round 1, no training set given.
+struct RoundModelType {
+  const StartModelType* model = nullptr;
+  const TrainingEndsType* training = nullptr;  // none in round 1
+};
+
+double RowStartScore(const AccurateInputType& input, const CandidateTableType& table,
+                     const RoundModelType& round, const CandidateRowType& row) {
+  const OrfGroupType& group = table.groups[row.group];
+  if (round.training == nullptr) return round.model->codon[row.codonClass];
+  return StartScore(*round.model, StrandOf(input, group.strand), group.pieceBegin, row.s,
+                    row.codonClass, row.rbsBin, NeighbourClassOf(*round.training, group, row.s));
+}
+
 // Scores every row of the table. The rows of a group share their stop, so their codon counts
-// grow in one walk from the stop towards the group's first start.
+// grow in one walk from the stop towards the group's first start. The background LLR and the
+// start score choose the group's start, whose LLR against the shadows alone sets the level of
+// the whole group.
 ScoredRowsType ScoreRows(const AccurateInputType& input, const CandidateTableType& table,
-                         const DiscriminantType& discriminant, const StartModelType& model) {
+                         const DiscriminantType& discriminant, const RoundModelType& round) {
   const auto genomeLength = static_cast<std::uint32_t>(input.watson.size());
   ScoredRowsType scored;
   std::vector<WindowParametersType> parameters;
   std::vector<std::uint32_t> lengths;
   std::vector<ShadowScoresType> shadowScores;
   std::vector<double> startScore;
+  std::vector<double> backgroundLlr;
   for (const OrfGroupType& group : table.groups) {
     const std::string_view strand = StrandOf(input, group.strand);
     const std::span<const CandidateRowType> rows(table.rows.data() + group.firstRow,
@@ -45,6 +95,7 @@ ScoredRowsType ScoreRows(const AccurateInputType& input, const CandidateTableTyp
     lengths.resize(rows.size());
     shadowScores.resize(rows.size());
     startScore.resize(rows.size());
+    backgroundLlr.resize(rows.size());
     CodonCountsType counts;
     std::uint32_t j = group.e;
     for (std::size_t r = rows.size(); r-- > 0;) {
@@ -57,19 +108,25 @@ ScoredRowsType ScoreRows(const AccurateInputType& input, const CandidateTableTyp
       }
       lengths[r] = group.e - row.s;
       parameters[r] = ParametersOf(counts, lengths[r]);
-      startScore[r] =
-          StartScore(model, strand, group.pieceBegin, row.s, row.codonClass, row.rbsBin);
+      startScore[r] = RowStartScore(input, table, round, row);
     }
     ShadowScores(discriminant, parameters, lengths, shadowScores);
     const double bestStart = *std::max_element(startScore.begin(), startScore.end());
-    const auto rowScore = [&](std::size_t r, double llr) {
-      return ((llr + startWeight * startScore[r]) - bestStartWeight * bestStart) - threshold;
-    };
+    std::size_t chosenStart = 0;
+    double bestKey = 0.0;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-      // Most rows fall short even with the largest LLR their shadow scores allow; those need
-      // no logarithm.
-      if (!(rowScore(r, MixtureLlrBound(shadowScores[r])) > 0.0)) continue;
-      const double score = rowScore(r, MixtureLlr(shadowScores[r]));
+      backgroundLlr[r] = BackgroundLlr(shadowScores[r]);
+      const double key = backgroundLlr[r] + startWeight * startScore[r];
+      if (r == 0 || key > bestKey) {
+        bestKey = key;
+        chosenStart = r;
+      }
+    }
+    const double level = MixtureLlr(shadowScores[chosenStart]) - backgroundLlr[chosenStart];
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const double score = (((level + backgroundLlr[r]) + startWeight * startScore[r]) -
+                            bestStartWeight * bestStart) -
+                           threshold;
       if (!(score > 0.0)) continue;
       const std::uint32_t s = rows[r].s;
       GeneSetRowType row{.score = score};
@@ -88,31 +145,34 @@ ScoredRowsType ScoreRows(const AccurateInputType& input, const CandidateTableTyp
   return scored;
 }
 
-// The start model of the rows chosen in the round before, against all rows of their groups.
+// The start model of the rows chosen in the round before, against all rows of their groups, the
+// neighbour classes against the same rows.
 StartModelType TrainStartModel(const AccurateInputType& input, const CandidateTableType& table,
-                               std::span<const std::uint32_t> chosenRows) {
+                               std::span<const std::uint32_t> chosenRows,
+                               const TrainingEndsType& training) {
   StartCountsType chosen;
   StartCountsType all;
   for (const std::uint32_t index : chosenRows) {
     const CandidateRowType& row = table.rows[index];
     const OrfGroupType& group = table.groups[row.group];
     const std::string_view strand = StrandOf(input, group.strand);
-    CountStart(chosen, strand, group.pieceBegin, row.s, row.codonClass, row.rbsBin);
+    CountStart(chosen, strand, group.pieceBegin, row.s, row.codonClass, row.rbsBin,
+               NeighbourClassOf(training, group, row.s));
     for (std::uint32_t r = group.firstRow; r < group.firstRow + group.rowCount; ++r) {
       const CandidateRowType& member = table.rows[r];
-      CountStart(all, strand, group.pieceBegin, member.s, member.codonClass, member.rbsBin);
+      CountStart(all, strand, group.pieceBegin, member.s, member.codonClass, member.rbsBin,
+                 NeighbourClassOf(training, group, member.s));
     }
   }
   return StartWeights(chosen, all);
 }
 
-// A first-pass gene as the window of its strand buffer.
+}  // namespace
+
 StrandWindowType FirstPassWindow(const OrfType& gene, std::uint32_t genomeLength) {
   if (gene.strand == 'd') return {.strand = 0, .s = gene.start - 1, .e = gene.end};
   return {.strand = 1, .s = genomeLength - gene.end, .e = genomeLength - gene.start + 1};
 }
-
-}  // namespace
 
 std::vector<OrfType> AccurateGenes(const AccurateInputType& input,
                                    std::span<const OrfType> firstPass) {
@@ -130,9 +190,11 @@ std::vector<OrfType> AccurateGenes(const AccurateInputType& input,
   std::vector<std::uint32_t> chosenRows;
   for (int round = 1; round <= trainingRounds; ++round) {
     const DiscriminantType discriminant = TrainDiscriminant(input.watson, input.crick, training);
+    const TrainingEndsType ends = TrainingEnds(table, chosenRows);
     const StartModelType model =
-        round == 1 ? startPrior : TrainStartModel(input, table, chosenRows);
-    const ScoredRowsType scored = ScoreRows(input, table, discriminant, model);
+        round == 1 ? startPrior : TrainStartModel(input, table, chosenRows, ends);
+    const ScoredRowsType scored = ScoreRows(
+        input, table, discriminant, {.model = &model, .training = round == 1 ? nullptr : &ends});
     const std::vector<std::uint32_t> chosen = BestGeneSet(scored.rows);
     if (chosen.size() < minimumTrainingGenes) break;
 

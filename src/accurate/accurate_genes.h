@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accurate/window_parameters.h"
 #include "orf/candidate_table.h"
 #include "sequence/records.h"
 
@@ -23,6 +24,9 @@ struct AccurateInputType {
   bool tagIsStop = true;      // false with TAG read through (code 15)
   bool singleStrand = false;  // Watson rows only; the shadows still read both strands
 };
+
+// A first-pass gene (1-based Watson coordinates) as the window of its strand buffer.
+StrandWindowType FirstPassWindow(const OrfType& gene, std::uint32_t genomeLength);
 
 // The genes of the trained discriminant, start model and best gene set, in 1-based Watson
 // coordinates ordered by start then end, zIndex holding each gene's row score. firstPass (the

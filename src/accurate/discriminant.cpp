@@ -186,20 +186,27 @@ std::vector<double> PooledScatter(const TrainingWindowsType& windows, std::size_
 }
 
 // Frame k's weights solve scatter · w_k = mean_0 - mean_k+1, and its threshold is half of
-// w_k · (mean_0 + mean_k+1).
+// w_k · (mean_0 + mean_k+1); the background's mean, the last, is the mean of the six.
 DiscriminantType DiscriminantOf(std::vector<double> scatter,
-                                const std::array<WindowParametersType, classCount>& means) {
-  std::vector<double> differences(shadowClassCount * dim);
-  for (std::size_t k = 0; k < shadowClassCount; ++k) {
+                                const std::array<WindowParametersType, classCount>& classMeans) {
+  std::array<WindowParametersType, classCount + 1> means{};
+  for (std::size_t c = 0; c < classCount; ++c) means[c] = classMeans[c];
+  for (std::size_t i = 0; i < dim; ++i) {
+    double sum = means[0][i];
+    for (std::size_t c = 1; c < classCount; ++c) sum += means[c][i];
+    means[classCount][i] = sum / static_cast<double>(classCount);
+  }
+  std::vector<double> differences(paddedClassCount * dim);
+  for (std::size_t k = 0; k < paddedClassCount; ++k) {
     for (std::size_t i = 0; i < dim; ++i) {
       differences[k * dim + i] = means[0][i] - means[k + 1][i];
     }
   }
   const std::vector<double> solutions =
-      SolveLinear(std::move(scatter), dim, std::move(differences), shadowClassCount);
+      SolveLinear(std::move(scatter), dim, std::move(differences), paddedClassCount);
 
   DiscriminantType discriminant;
-  for (std::size_t k = 0; k < shadowClassCount; ++k) {
+  for (std::size_t k = 0; k < paddedClassCount; ++k) {
     const double* w = &solutions[k * dim];
     double dot = 0.0;
     for (std::size_t i = 0; i < dim; ++i) {
@@ -253,7 +260,7 @@ void ShadowScoresOf(const DiscriminantType& discriminant, std::span<const Window
   }
   for (std::size_t r = 0; r < count; ++r) {
     const double n = static_cast<double>(lengths[first + r]) / 3.0;
-    for (std::size_t k = 0; k < shadowClassCount; ++k) {
+    for (std::size_t k = 0; k < paddedClassCount; ++k) {
       l[first + r][k] = n * (dots[r][k / 2][k % 2] - discriminant.c[k]);
     }
   }
@@ -278,17 +285,19 @@ void ShadowScores(const DiscriminantType& discriminant, std::span<const WindowPa
   for (; r < xs.size(); ++r) ShadowScoresOf<1>(discriminant, xs, lengths, l, r);
 }
 
-double MixtureLlr(const ShadowScoresType& l) {
-  const double least = *std::min_element(l.begin(), l.end());
+namespace {
+
+double LlrOver(const ShadowScoresType& l, std::size_t count) {
+  const double least = *std::min_element(l.begin(), l.begin() + count);
   double mixture = 0.0;
-  for (std::size_t k = 0; k < shadowClassCount; ++k) mixture += std::exp(-(l[k] - least));
-  return least - std::log(mixture / static_cast<double>(shadowClassCount));
+  for (std::size_t k = 0; k < count; ++k) mixture += std::exp(-(l[k] - least));
+  return least - std::log(mixture / static_cast<double>(count));
 }
 
-double MixtureLlrBound(const ShadowScoresType& l) {
-  const double least = *std::min_element(l.begin(), l.end());
-  // ln 5 = 1.6094379124341003; the rest covers the rounding of the steps, whatever the size of m.
-  return (least + 1.6094379124342) + 1e-12 * std::fabs(least);
-}
+}  // namespace
+
+double MixtureLlr(const ShadowScoresType& l) { return LlrOver(l, shadowClassCount); }
+
+double BackgroundLlr(const ShadowScoresType& l) { return LlrOver(l, paddedClassCount); }
 
 }  // namespace halvex

@@ -15,19 +15,20 @@ namespace halvex {
 // by two bases, and the other strand at shifts 0, 1 and 2.
 inline constexpr std::size_t shadowClassCount = 5;
 
-// The frames padded to a whole number of pairs, so that one parameter's weights for all frames
-// load as vectors.
+// The shadow frames and the frame-free background, the mean of all six classes of windows: a
+// whole number of pairs, so that one parameter's weights for all of them load as vectors.
 inline constexpr std::size_t paddedClassCount = 6;
+inline constexpr std::size_t backgroundClass = shadowClassCount;
 
-// One linear discriminant per shadow frame k: w_k · x > c_k leans towards coding. The weights
-// are parameter-major, w[i][k] weighing parameter i for frame k; w[i][5] stays 0.
+// One linear discriminant per shadow frame k and one for the background (k = 5): w_k · x > c_k
+// leans towards coding. The weights are parameter-major, w[i][k] weighing parameter i for k.
 struct DiscriminantType {
   std::array<std::array<double, paddedClassCount>, windowParameterCount> w{};
-  std::array<double, shadowClassCount> c{};
+  std::array<double, paddedClassCount> c{};
 };
 
-// The five l_k = n (w_k · x - c_k) of a window of n codons.
-using ShadowScoresType = std::array<double, shadowClassCount>;
+// The six l_k = n (w_k · x - c_k) of a window of n codons, the background's last.
+using ShadowScoresType = std::array<double, paddedClassCount>;
 
 // Shrinks the dim x dim matrix (row major) in place towards its diagonal d, off-diagonal entries
 // times 0.8 and the diagonal 0.8 d + 0.2 d, then adds 1e-9 times the mean of d to the diagonal
@@ -42,7 +43,8 @@ std::vector<double> SolveLinear(std::vector<double> matrix, std::size_t dim,
 
 // The discriminants that tell the genes' windows from their shadows: class 0 the gene itself,
 // classes 1 and 2 its own strand from s + 1 and s + 2, classes 3 to 5 the other strand from
-// L - e + k, every shadow three bases shorter than the gene. Windows weigh by their codons.
+// L - e + k, every shadow three bases shorter than the gene; and from the background, the mean
+// of the six class means. Windows weigh by their codons.
 DiscriminantType TrainDiscriminant(std::string_view watson, std::string_view crick,
                                    std::span<const StrandWindowType> genes);
 
@@ -55,11 +57,11 @@ double CodingLlr(const DiscriminantType& discriminant, const WindowParametersTyp
 void ShadowScores(const DiscriminantType& discriminant, std::span<const WindowParametersType> xs,
                   std::span<const std::uint32_t> lengths, std::span<ShadowScoresType> l);
 
-// The LLR of the shadow scores: m - ln((Σ_k exp(-(l_k - m))) / 5), m the least l_k.
+// The LLR of the shadow scores: m - ln((Σ_k exp(-(l_k - m))) / 5), m the least l_k, over the
+// five shadow frames.
 double MixtureLlr(const ShadowScoresType& l);
 
-// A bound that MixtureLlr(l) never exceeds, rounding included: the mixture holds exp(0) = 1, so
-// the LLR is at most m + ln 5.
-double MixtureLlrBound(const ShadowScoresType& l);
+// The same ratio against an even mixture of the five shadow frames and the background.
+double BackgroundLlr(const ShadowScoresType& l);
 
 }  // namespace halvex

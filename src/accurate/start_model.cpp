@@ -15,6 +15,7 @@ constexpr std::uint32_t longestSpacer = 20;
 constexpr std::uint32_t bestSpacer = 7;
 
 constexpr std::uint32_t longestMotif = 6;
+constexpr double rbsFactor = 2.0;
 constexpr std::uint32_t reach = longestSpacer + longestMotif;
 
 // The pieces of "aggagg" of 3 to 6 bases as g-bits (bit t set when the t-th base is g), each
@@ -101,12 +102,28 @@ std::uint8_t RbsBin(std::string_view strand, std::uint32_t pieceBegin, std::uint
   return 0;
 }
 
+std::uint8_t NeighbourClass(bool hasUpstream, std::int64_t gap) {
+  if (!hasUpstream || gap > 100) return 0;
+  if (gap >= 21) return 1;
+  if (gap >= 0) return 2;
+  if (gap == -1) return 3;
+  if (gap == -4) return 4;
+  if (gap >= -20) return 5;
+  return gap >= -60 ? 6 : 7;
+}
+
 void CountStart(StartCountsType& counts, std::string_view strand, std::uint32_t pieceBegin,
-                std::uint32_t s, std::uint8_t codonClass, std::uint8_t rbsBin) {
+                std::uint32_t s, std::uint8_t codonClass, std::uint8_t rbsBin,
+                std::uint8_t neighbourClass) {
   ++counts.codon[codonClass];
   ++counts.rbs[rbsBin];
+  ++counts.neighbour[neighbourClass];
   for (std::uint32_t o = FirstProfilePosition(pieceBegin, s); o < upstreamLength; ++o) {
     ++counts.profile[o][BaseCode(strand[s - upstreamLength + o])];
+  }
+  // The second codon: a row holds at least its start and its stop, so these lie in it.
+  for (std::uint32_t o = 0; o < downstreamLength; ++o) {
+    ++counts.profile[upstreamLength + o][BaseCode(strand[s + 3 + o])];
   }
 }
 
@@ -114,19 +131,24 @@ StartModelType StartWeights(const StartCountsType& chosen, const StartCountsType
   StartModelType model;
   model.codon = LogRatios(chosen.codon, all.codon);
   model.rbs = LogRatios(chosen.rbs, all.rbs);
-  for (std::size_t o = 0; o < upstreamLength; ++o) {
+  model.neighbour = LogRatios(chosen.neighbour, all.neighbour);
+  for (std::size_t o = 0; o < profileLength; ++o) {
     model.profile[o] = LogRatios(chosen.profile[o], all.profile[o]);
   }
   return model;
 }
 
 double StartScore(const StartModelType& model, std::string_view strand, std::uint32_t pieceBegin,
-                  std::uint32_t s, std::uint8_t codonClass, std::uint8_t rbsBin) {
-  double score = model.codon[codonClass] + model.rbs[rbsBin];
+                  std::uint32_t s, std::uint8_t codonClass, std::uint8_t rbsBin,
+                  std::uint8_t neighbourClass) {
+  double score = model.codon[codonClass] + rbsFactor * model.rbs[rbsBin];
   for (std::uint32_t o = FirstProfilePosition(pieceBegin, s); o < upstreamLength; ++o) {
     score += model.profile[o][BaseCode(strand[s - upstreamLength + o])];
   }
-  return score;
+  for (std::uint32_t o = 0; o < downstreamLength; ++o) {
+    score += model.profile[upstreamLength + o][BaseCode(strand[s + 3 + o])];
+  }
+  return score + model.neighbour[neighbourClass];
 }
 
 }  // namespace halvex

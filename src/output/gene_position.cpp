@@ -58,6 +58,11 @@ std::vector<std::string> SettingsLines(const HeaderSettingsType& header, bool fo
   if (header.accurate) {
     lines.push_back(prefix + "Accurate mode: trained discriminant, start model and best gene set");
   }
+  if (header.chosenCode == 4) {
+    lines.push_back(prefix + "Accurate mode: genetic code 4 chosen (TGA read through)");
+  } else if (header.chosenCode == 15) {
+    lines.push_back(prefix + "Accurate mode: genetic code 15 chosen (TAG read through)");
+  }
   return lines;
 }
 

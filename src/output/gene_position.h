@@ -27,6 +27,7 @@ struct HeaderSettingsType {
   bool relocated = false;
   bool seedProvided = false;
   bool accurate = false;
+  std::uint32_t chosenCode = 0;  // 4 or 15 when the accurate mode chose it; 0 none
 };
 
 // Writes the genes as GFF3 at outputPath (local flavour) or the settings and a table on the

@@ -142,7 +142,7 @@ void ResultSetType::WriteOnConsole(const GenomeGenesType& genome) const {
     }
     if (result.kind == KindType::proteinText) {
       WriteTitle({}, ProteinFileTitle(options_.flavour));
-      WriteProteinRecords({}, rows, genome.stored, options_.table, 1, nameRecord);
+      WriteProteinRecords({}, rows, genome.stored, TableOf(genome), 1, nameRecord);
     }
   }
 }
@@ -218,14 +218,14 @@ ResultPartType ResultSetType::PartOf(const ResultType& result, const GenomeGenes
     case KindType::proteinText:
       for (const GeneRowType& row : rows) {
         part.afterNumbers.push_back(
-            ProteinRecordAfterNumber(row, stored, options_.table, severalRecords));
+            ProteinRecordAfterNumber(row, stored, TableOf(record), severalRecords));
       }
       break;
     case KindType::geneFasta:
       WriteGeneFastaRecords(out, rows, stored);
       break;
     case KindType::proteinFasta:
-      WriteProteinFastaRecords(out, rows, stored, options_.table);
+      WriteProteinFastaRecords(out, rows, stored, TableOf(record));
       break;
     case KindType::summary:
       for (const RecordType& one : record.records) {

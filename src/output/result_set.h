@@ -39,6 +39,7 @@ struct GenomeGenesType {
   StoredBasesType stored;  // the bases as the reading pass stored them
   std::span<const RecordType> records;
   std::span<const PieceType> pieces;
+  std::string_view table;  // the translation table of its proteins; empty: the options'
 };
 
 // What the summary tells of a record besides its name, length and genes; figures that the
@@ -82,6 +83,9 @@ class ResultSetType {
   ResultSetType(const ResultSetType&) = delete;
   ResultSetType& operator=(const ResultSetType&) = delete;
 
+  // The header settings of a genome whose genetic code its run chose itself.
+  void SetHeader(const HeaderSettingsType& header) { options_.header = header; }
+
   // The paths of the results, "-" included, in their order.
   std::vector<std::string_view> Paths() const;
 
@@ -107,6 +111,9 @@ class ResultSetType {
   struct MapPanelsType;
 
   void WriteOnConsole(const GenomeGenesType& genome) const;
+  std::string_view TableOf(const GenomeGenesType& genome) const {
+    return genome.table.empty() ? options_.table : genome.table;
+  }
   ResultPartType PartOf(const ResultType& result, const GenomeGenesType& record,
                         std::span<const GeneRowType> rows, const RecordSummaryType& summary,
                         bool severalRecords) const;

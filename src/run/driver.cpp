@@ -160,15 +160,19 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   *Console().out << std::setprecision(4);
   PrintLine("The GC content of the genome:", std::setw(38), 100 * gcFraction, "%");
 
-  std::vector<OrfType> candidates = FindCandidates(genome, prediction);
-  PrintLine("The number of ORFs longer than ", std::setw(5), settings.geneMinLen,
-            " bp: ", std::setw(27), candidates.size());
-  if (candidates.empty()) throw FatalError(noGenesNote);
-  const std::vector<OrfType> genes = PredictGenes(std::move(candidates), genome, prediction);
+  const PredictionType predicted = PredictGenome(genome, prediction, nullptr, [](std::size_t orfs) {
+    PrintLine("The number of ORFs longer than ", std::setw(5), settings.geneMinLen,
+              " bp: ", std::setw(27), orfs);
+  });
   PrintLine("The number of genes longer than ", std::setw(5), settings.geneMinLen,
-            " bp recognized by halvex:", std::setw(6), genes.size());
+            " bp recognized by halvex:", std::setw(6), predicted.genes.size());
 
-  results.WriteGenome(GenesOf(genome, genes));
+  // A code the accurate mode chose is the output's, in its header and proteins.
+  if (predicted.codeChosen) {
+    results.SetHeader(ChosenCodeHeader(HeaderSettings(settings), predicted.geneticCode));
+  }
+  results.WriteGenome(
+      GenesOf(genome, predicted.genes, GeneticCodeOf(predicted.geneticCode)->table));
   return 0;
 }
 

@@ -28,6 +28,7 @@ namespace {
 struct RecordResultType {
   GenomeType genome;  // records: the record alone, from its first base
   std::vector<OrfType> genes;
+  std::uint32_t geneticCode = 11;  // its run's, which the accurate mode may choose
   RecordSummaryType summary;
   bool severalRecords = false;
 };
@@ -65,14 +66,12 @@ RecordResultType AnalyseRecord(RecordTextType&& text, const PredictionSettingsTy
   result.summary.gcFraction = gcFraction;
   result.genome = PrepareGenome(std::move(read.bases), std::move(alone), gcFraction);
   const SilenceHere silent;
-  std::vector<OrfType> candidates = FindCandidates(result.genome, prediction);
-  result.summary.orfs = candidates.size();
-  if (candidates.empty()) {
-    result.summary.note = SummaryNote(noGenesNote);
-    return result;
-  }
+  result.geneticCode = prediction.geneticCode;
   try {
-    result.genes = PredictGenes(std::move(candidates), result.genome, prediction, seed);
+    PredictionType predicted = PredictGenome(result.genome, prediction, seed,
+                                             [&](std::size_t orfs) { result.summary.orfs = orfs; });
+    result.genes = std::move(predicted.genes);
+    result.geneticCode = predicted.geneticCode;
   } catch (const FatalError& e) {
     result.summary.note = SummaryNote(e.what());
   }
@@ -219,8 +218,9 @@ void RunEachRecord(std::string_view genomePath, const PredictionSettingsType& pr
         parts.reserve(batch.size());
         for (RecordTextType& text : batch) {
           const RecordResultType result = AnalyseRecord(std::move(text), prediction, givenSeed);
-          parts.push_back(results.MakeParts(GenesOf(result.genome, result.genes), result.summary,
-                                            result.severalRecords));
+          parts.push_back(results.MakeParts(
+              GenesOf(result.genome, result.genes, GeneticCodeOf(result.geneticCode)->table),
+              result.summary, result.severalRecords));
         }
         return parts;
       },

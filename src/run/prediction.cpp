@@ -1,9 +1,13 @@
 #include "run/prediction.h"
 
+#include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "accurate/accurate_genes.h"
+#include "accurate/code_choice.h"
+#include "base/console.h"
 #include "base/fatal.h"
 #include "overlap/overlap_rules.h"
 #include "overlap/threshold_sets.h"
@@ -37,7 +41,9 @@ PredictionSettingsType PredictionSettings(const RunSettingsType& run) {
           .seedFile = run.seedYesNot == 'Y' ? std::optional(run.seedFile) : std::nullopt,
           .accurate = run.accurate,
           .tgaIsStop = GeneticCodeOf(run.geneticCode)->tgaIsStop,
-          .tagIsStop = GeneticCodeOf(run.geneticCode)->tagIsStop};
+          .tagIsStop = GeneticCodeOf(run.geneticCode)->tagIsStop,
+          .geneticCode = run.geneticCode,
+          .chooseCode = run.accurate && !run.codeGiven && run.mycoplasmaSign != 'Y'};
 }
 
 SeedType SeedOfFile(std::string_view seedFile) {
@@ -58,9 +64,9 @@ std::vector<OrfType> FindCandidates(const GenomeType& genome,
   return BuildCandidateTable(watsonList, crickList);
 }
 
-std::vector<OrfType> PredictGenes(std::vector<OrfType> candidates, const GenomeType& genome,
-                                  const PredictionSettingsType& prediction,
-                                  const SeedType* givenSeed) {
+std::vector<OrfType> FirstPassGenes(std::vector<OrfType> candidates, const GenomeType& genome,
+                                    const PredictionSettingsType& prediction,
+                                    const SeedType* givenSeed) {
   SeedType seed;
   if (givenSeed != nullptr) {
     seed = *givenSeed;
@@ -80,23 +86,195 @@ std::vector<OrfType> PredictGenes(std::vector<OrfType> candidates, const GenomeT
   count = FinalLengthTest(std::span(genes).first(count), genome.gcFraction);
   genes.resize(count);
   genes.shrink_to_fit();
+  return genes;
+}
 
-  if (prediction.accurate) {
-    // The first pass trains the accurate mode, which chooses its own starts.
-    return AccurateGenes({.watson = genome.watson,
-                          .crick = genome.crick,
-                          .pieces = genome.pieces,
-                          .geneMinLen = prediction.geneMinLen,
-                          .tgaIsStop = prediction.tgaIsStop,
-                          .tagIsStop = prediction.tagIsStop,
-                          .singleStrand = prediction.singleStrand},
-                         genes);
-  }
+namespace {
+
+std::vector<OrfType> TrainedGenes(const GenomeType& genome,
+                                  const PredictionSettingsType& prediction,
+                                  std::span<const OrfType> firstPass) {
+  return AccurateGenes({.watson = genome.watson,
+                        .crick = genome.crick,
+                        .pieces = genome.pieces,
+                        .geneMinLen = prediction.geneMinLen,
+                        .tgaIsStop = prediction.tgaIsStop,
+                        .tagIsStop = prediction.tagIsStop,
+                        .singleStrand = prediction.singleStrand},
+                       firstPass);
+}
+
+}  // namespace
+
+std::vector<OrfType> PredictGenes(std::vector<OrfType> candidates, const GenomeType& genome,
+                                  const PredictionSettingsType& prediction,
+                                  const SeedType* givenSeed) {
+  std::vector<OrfType> genes = FirstPassGenes(std::move(candidates), genome, prediction, givenSeed);
+  // The first pass trains the accurate mode, which chooses its own starts.
+  if (prediction.accurate) return TrainedGenes(genome, prediction, genes);
   if (!genes.empty()) {
     RelocateStartSites(genes, genome.watson, genome.crick, genome.pieces, prediction.codons,
                        prediction.relocate);
   }
   return genes;
+}
+
+namespace {
+
+// The same run with the stops of another code.
+PredictionSettingsType WithCode(PredictionSettingsType prediction, std::uint32_t number) {
+  const GeneticCodeType& code = *GeneticCodeOf(number);
+  prediction.codons.stops = code.stops;
+  prediction.tgaIsStop = code.tgaIsStop;
+  prediction.tagIsStop = code.tagIsStop;
+  prediction.geneticCode = number;
+  return prediction;
+}
+
+// The same run with ATG as the only start codon, as under -i 1.
+PredictionSettingsType WithAtgStarts(PredictionSettingsType prediction) {
+  prediction.codons.starts = CodonsInUse(1, 0).starts;
+  return prediction;
+}
+
+// The seed of every pass of one genome: the given one, or the seed file's, read once when a
+// pass first needs it, or none (each pass takes its longest candidate's).
+class PassSeedType {
+ public:
+  PassSeedType(const SeedType* given, std::optional<std::string_view> file)
+      : given_(given), file_(file) {}
+
+  const SeedType* Get() {
+    if (given_ != nullptr || !file_) return given_;
+    read_ = SeedOfFile(*file_);
+    given_ = &*read_;
+    return given_;
+  }
+
+ private:
+  const SeedType* given_;
+  std::optional<std::string_view> file_;
+  std::optional<SeedType> read_;
+};
+
+// A first pass that prints nothing; none when it ends with the no-ORF or seed note.
+std::optional<std::vector<OrfType>> SilentFirstPass(const GenomeType& genome,
+                                                    const PredictionSettingsType& prediction,
+                                                    PassSeedType& seed) {
+  const SilenceHere silent;
+  std::vector<OrfType> candidates = FindCandidates(genome, prediction);
+  if (candidates.empty()) return std::nullopt;
+  try {
+    return FirstPassGenes(std::move(candidates), genome, prediction, seed.Get());
+  } catch (const FatalError& e) {
+    if (std::string_view(e.what()) != noGenesNote) throw;
+  }
+  return std::nullopt;
+}
+
+// The console lines of the first pass with these settings: its scan once more, for them alone.
+void ShowFirstPass(const GenomeType& genome, const PredictionSettingsType& prediction,
+                   const OrfCountShownType& showOrfCount) {
+  showOrfCount(FindCandidates(genome, prediction).size());
+}
+
+// The trained genes of Step 0's stops, after the ATG check of -i 2 and -i 3: when fewer than
+// half of their stops are those of the genes trained on the ATG-only first pass, the ATG-only
+// pass is taken for every first pass of the run (passes).
+std::vector<OrfType> CheckedTraining(const GenomeType& genome,
+                                     const PredictionSettingsType& prediction,
+                                     std::span<const OrfType> firstPass, PassSeedType& seed,
+                                     PredictionSettingsType& passes) {
+  std::vector<OrfType> trained = TrainedGenes(genome, prediction, firstPass);
+  if (prediction.codons.starts.size() < 2 || firstPass.size() < minimumTrainingGenes) {
+    return trained;
+  }
+  const PredictionSettingsType atgOnly = WithAtgStarts(prediction);
+  const std::optional<std::vector<OrfType>> atgPass = SilentFirstPass(genome, atgOnly, seed);
+  if (!atgPass || atgPass->size() < minimumTrainingGenes) return trained;
+  std::vector<OrfType> atgTrained = TrainedGenes(genome, prediction, *atgPass);
+  if (StopsMostlyShared(trained, atgTrained)) return trained;
+  passes = atgOnly;
+  return atgTrained;
+}
+
+// The genetic code choice: codes 4 and 15 are tried on their own first passes when their
+// read-through codon is common enough, and taken when their genes cover clearly more.
+PredictionType ChooseCode(const GenomeType& genome, const PredictionSettingsType& passes,
+                          std::vector<OrfType> standard, PassSeedType& seed) {
+  const std::uint64_t genomeLength = genome.watson.size();
+  const std::uint64_t standardCovered = CoveredBases(standard);
+  PredictionType chosen{.genes = std::move(standard), .geneticCode = 11};
+  std::uint64_t chosenCovered = 0;
+  for (const std::uint32_t code : {4u, 15u}) {
+    const PredictionSettingsType coded = WithCode(passes, code);
+    std::vector<OrfType> firstPass =
+        SilentFirstPass(genome, coded, seed).value_or(std::vector<OrfType>{});
+    std::vector<StrandWindowType> windows;
+    windows.reserve(firstPass.size());
+    for (const OrfType& gene : firstPass) {
+      windows.push_back(FirstPassWindow(gene, static_cast<std::uint32_t>(genomeLength)));
+    }
+    const CodeScreenType screen = ScreenCounts(genome.watson, genome.crick, windows, code);
+    if (!ScreenPasses(screen, code, genomeLength)) continue;
+    std::vector<OrfType> trained = TrainedGenes(genome, coded, firstPass);
+    const std::uint64_t covered = CoveredBases(trained);
+    if (!CodeConfirmed(covered, standardCovered, genomeLength)) continue;
+    if (chosen.codeChosen && covered <= chosenCovered) continue;
+    chosen = {.genes = std::move(trained), .geneticCode = code, .codeChosen = true};
+    chosenCovered = covered;
+  }
+  return chosen;
+}
+
+// The accurate mode's passes: Step 0's first pass, the ATG check and the code choice, all in
+// silence; the console then shows the first pass of the output's code with the run's starts.
+PredictionType PredictAccurate(const GenomeType& genome, const PredictionSettingsType& prediction,
+                               const SeedType* givenSeed, const OrfCountShownType& showOrfCount) {
+  PassSeedType seed(givenSeed, prediction.seedFile);
+  std::optional<std::vector<OrfType>> firstPass;
+  try {
+    firstPass = SilentFirstPass(genome, prediction, seed);
+  } catch (const FatalError&) {
+    ShowFirstPass(genome, prediction, showOrfCount);
+    throw;
+  }
+  if (!firstPass) {
+    ShowFirstPass(genome, prediction, showOrfCount);
+    throw FatalError(noGenesNote);
+  }
+  PredictionSettingsType passes = prediction;
+  std::vector<OrfType> standard = CheckedTraining(genome, prediction, *firstPass, seed, passes);
+  PredictionType predicted =
+      prediction.chooseCode
+          ? ChooseCode(genome, passes, std::move(standard), seed)
+          : PredictionType{.genes = std::move(standard), .geneticCode = prediction.geneticCode};
+  ShowFirstPass(genome,
+                predicted.codeChosen ? WithCode(prediction, predicted.geneticCode) : prediction,
+                showOrfCount);
+  return predicted;
+}
+
+}  // namespace
+
+PredictionType PredictGenome(const GenomeType& genome, const PredictionSettingsType& prediction,
+                             const SeedType* givenSeed, const OrfCountShownType& showOrfCount) {
+  // Without the ATG check and the code choice a run has one first pass, shown as it runs.
+  if (prediction.accurate && (prediction.chooseCode || prediction.codons.starts.size() > 1)) {
+    return PredictAccurate(genome, prediction, givenSeed, showOrfCount);
+  }
+  std::vector<OrfType> candidates = FindCandidates(genome, prediction);
+  showOrfCount(candidates.size());
+  if (candidates.empty()) throw FatalError(noGenesNote);
+  return {.genes = PredictGenes(std::move(candidates), genome, prediction, givenSeed),
+          .geneticCode = prediction.geneticCode};
+}
+
+HeaderSettingsType ChosenCodeHeader(HeaderSettingsType header, std::uint32_t code) {
+  header.geneticCode = code;
+  header.mycoplasma = code == 4;
+  header.chosenCode = code;
+  return header;
 }
 
 }  // namespace halvex

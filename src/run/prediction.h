@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,12 +33,15 @@ struct GenomeType {
 
 GenomeType PrepareGenome(std::string stored, std::vector<RecordType> records, double gcFraction);
 
-// The genes of the genome as the result writers take them.
-inline GenomeGenesType GenesOf(const GenomeType& genome, std::span<const OrfType> genes) {
+// The genes of the genome as the result writers take them; table translates their proteins
+// (empty: the run options' table).
+inline GenomeGenesType GenesOf(const GenomeType& genome, std::span<const OrfType> genes,
+                               std::string_view table = {}) {
   return {.genes = genes,
           .stored = {.strand = genome.watson, .others = genome.otherLetters},
           .records = genome.records,
-          .pieces = genome.pieces};
+          .pieces = genome.pieces,
+          .table = table};
 }
 
 // What the prediction stages use of the run settings.
@@ -51,6 +55,8 @@ struct PredictionSettingsType {
   bool accurate = false;  // the trained discriminant, start model and best gene set
   bool tgaIsStop = true;  // false with codes 4 and 25
   bool tagIsStop = true;  // false with code 15
+  std::uint32_t geneticCode = 11;
+  bool chooseCode = false;  // the accurate mode chooses the code (neither -m nor --code)
 };
 
 PredictionSettingsType PredictionSettings(const RunSettingsType& run);
@@ -68,11 +74,36 @@ SeedType SeedOfFile(std::string_view seedFile);
 std::vector<OrfType> FindCandidates(const GenomeType& genome,
                                     const PredictionSettingsType& prediction);
 
-// The final genes from a table of at least one candidate. The seed is the longest candidate's,
-// or the seed file's (read here unless givenSeed holds it already). Throws FatalError with
-// noGenesNote when the seed is too short to train on.
+// The genes after the final length test (the first pass), from a table of at least one
+// candidate. The seed is the longest candidate's, or the seed file's (read here unless givenSeed
+// holds it already). Throws FatalError with noGenesNote when the seed is too short to train on.
+std::vector<OrfType> FirstPassGenes(std::vector<OrfType> candidates, const GenomeType& genome,
+                                    const PredictionSettingsType& prediction,
+                                    const SeedType* givenSeed = nullptr);
+
+// The final genes from a table of at least one candidate, the first pass's as FirstPassGenes
+// has them, then relocated or, in the accurate mode, trained on.
 std::vector<OrfType> PredictGenes(std::vector<OrfType> candidates, const GenomeType& genome,
                                   const PredictionSettingsType& prediction,
                                   const SeedType* givenSeed = nullptr);
+
+// The genes of a genome and the genetic code they were read with.
+struct PredictionType {
+  std::vector<OrfType> genes;
+  std::uint32_t geneticCode = 11;  // the options' code, or the one the accurate mode chose
+  bool codeChosen = false;         // the accurate mode chose code 4 or 15 over the standard
+};
+
+// Called with the ORF count of the first pass the output shows, after its scan's warnings.
+using OrfCountShownType = std::function<void(std::size_t)>;
+
+// The whole prediction of a genome: the ORF scan, whose warnings and count (showOrfCount) are
+// those of the output's code, then its genes. Throws FatalError with noGenesNote when the
+// genome has no ORF or the seed is too short; the ORF count is shown first.
+PredictionType PredictGenome(const GenomeType& genome, const PredictionSettingsType& prediction,
+                             const SeedType* givenSeed, const OrfCountShownType& showOrfCount);
+
+// The header settings of a genome whose code the accurate mode chose.
+HeaderSettingsType ChosenCodeHeader(HeaderSettingsType header, std::uint32_t code);
 
 }  // namespace halvex
