@@ -134,7 +134,8 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   if (genomePath == "-" && settings.seedYesNot == 'Y' && settings.seedFile == "-") {
     throw FatalError("\nERROR!!! Standard input can't be both the genome and the seed file.");
   }
-  const PredictionSettingsType prediction = PredictionSettings(settings);
+  PredictionSettingsType prediction = PredictionSettings(settings);
+  prediction.passesBeside = !settings.eachRecord;
   const std::optional<std::string_view> seedFile = prediction.seedFile;
   ResultSetType results(ResultOptions(settings, outputPath, flavour));
   if (flavour == FlavourType::local) CheckResultPaths(results, genomePath, seedFile);

@@ -1,8 +1,11 @@
 #include "run/prediction.h"
 
+#include <array>
+#include <future>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "accurate/accurate_genes.h"
@@ -172,6 +175,38 @@ std::optional<std::vector<OrfType>> SilentFirstPass(const GenomeType& genome,
   return std::nullopt;
 }
 
+// The first passes of codes 4 and 15, begun before they are needed: with one start codon and no
+// seed file still to read they depend on nothing else of the run, so they run on threads of
+// their own beside Step 0 and its training. Each is taken once, in the order of the codes.
+class CodePassesType {
+ public:
+  CodePassesType(const GenomeType& genome, const PredictionSettingsType& passes,
+                 const SeedType* seed) {
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      const PredictionSettingsType coded = WithCode(passes, codes[i]);
+      const auto pass = [&genome, coded, seed] {
+        PassSeedType given(seed, std::nullopt);
+        return SilentFirstPass(genome, coded, given);
+      };
+      try {
+        passes_[i] = std::async(std::launch::async, pass);
+      } catch (const std::system_error&) {
+        // No thread to be had: the pass runs when it is taken.
+        passes_[i] = std::async(std::launch::deferred, pass);
+      }
+    }
+  }
+
+  std::optional<std::vector<OrfType>> Take(std::uint32_t code) {
+    return passes_[code == codes[0] ? 0 : 1].get();
+  }
+
+  static constexpr std::array<std::uint32_t, 2> codes = {4, 15};
+
+ private:
+  std::array<std::future<std::optional<std::vector<OrfType>>>, 2> passes_;
+};
+
 // The console lines of the first pass with these settings: its scan once more, for them alone.
 void ShowFirstPass(const GenomeType& genome, const PredictionSettingsType& prediction,
                    const OrfCountShownType& showOrfCount) {
@@ -201,15 +236,17 @@ std::vector<OrfType> CheckedTraining(const GenomeType& genome,
 // The genetic code choice: codes 4 and 15 are tried on their own first passes when their
 // read-through codon is common enough, and taken when their genes cover clearly more.
 PredictionType ChooseCode(const GenomeType& genome, const PredictionSettingsType& passes,
-                          std::vector<OrfType> standard, PassSeedType& seed) {
+                          std::vector<OrfType> standard, PassSeedType& seed,
+                          CodePassesType* begun) {
   const std::uint64_t genomeLength = genome.watson.size();
   const std::uint64_t standardCovered = CoveredBases(standard);
   PredictionType chosen{.genes = std::move(standard), .geneticCode = 11};
   std::uint64_t chosenCovered = 0;
-  for (const std::uint32_t code : {4u, 15u}) {
+  for (const std::uint32_t code : CodePassesType::codes) {
     const PredictionSettingsType coded = WithCode(passes, code);
     std::vector<OrfType> firstPass =
-        SilentFirstPass(genome, coded, seed).value_or(std::vector<OrfType>{});
+        (begun != nullptr ? begun->Take(code) : SilentFirstPass(genome, coded, seed))
+            .value_or(std::vector<OrfType>{});
     std::vector<StrandWindowType> windows;
     windows.reserve(firstPass.size());
     for (const OrfType& gene : firstPass) {
@@ -232,6 +269,11 @@ PredictionType ChooseCode(const GenomeType& genome, const PredictionSettingsType
 PredictionType PredictAccurate(const GenomeType& genome, const PredictionSettingsType& prediction,
                                const SeedType* givenSeed, const OrfCountShownType& showOrfCount) {
   PassSeedType seed(givenSeed, prediction.seedFile);
+  std::optional<CodePassesType> begun;
+  if (prediction.passesBeside && prediction.chooseCode && prediction.codons.starts.size() < 2 &&
+      (givenSeed != nullptr || !prediction.seedFile)) {
+    begun.emplace(genome, prediction, givenSeed);
+  }
   std::optional<std::vector<OrfType>> firstPass;
   try {
     firstPass = SilentFirstPass(genome, prediction, seed);
@@ -247,7 +289,7 @@ PredictionType PredictAccurate(const GenomeType& genome, const PredictionSetting
   std::vector<OrfType> standard = CheckedTraining(genome, prediction, *firstPass, seed, passes);
   PredictionType predicted =
       prediction.chooseCode
-          ? ChooseCode(genome, passes, std::move(standard), seed)
+          ? ChooseCode(genome, passes, std::move(standard), seed, begun ? &*begun : nullptr)
           : PredictionType{.genes = std::move(standard), .geneticCode = prediction.geneticCode};
   ShowFirstPass(genome,
                 predicted.codeChosen ? WithCode(prediction, predicted.geneticCode) : prediction,

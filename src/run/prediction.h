@@ -57,6 +57,9 @@ struct PredictionSettingsType {
   bool tagIsStop = true;  // false with code 15
   std::uint32_t geneticCode = 11;
   bool chooseCode = false;  // the accurate mode chooses the code (neither -m nor --code)
+  // Passes that depend on nothing before them may run on threads of their own (a run of one
+  // genome; every record its own genome has its threads already).
+  bool passesBeside = false;
 };
 
 PredictionSettingsType PredictionSettings(const RunSettingsType& run);
