@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
+#include <thread>
 
 #include "accurate/candidate_rows.h"
 #include "accurate/discriminant.h"
@@ -78,16 +80,16 @@ double RowStartScore(const AccurateInputType& input, const CandidateTableType& t
 // grow in one walk from the stop towards the group's first start. The background LLR and the
 // start score choose the group's start, whose LLR against the shadows alone sets the level of
 // the whole group.
-ScoredRowsType ScoreRows(const AccurateInputType& input, const CandidateTableType& table,
-                         const DiscriminantType& discriminant, const RoundModelType& round) {
+void ScoreGroups(const AccurateInputType& input, const CandidateTableType& table,
+                 const DiscriminantType& discriminant, const RoundModelType& round,
+                 std::span<const OrfGroupType> groups, ScoredRowsType& scored) {
   const auto genomeLength = static_cast<std::uint32_t>(input.watson.size());
-  ScoredRowsType scored;
   std::vector<WindowParametersType> parameters;
   std::vector<std::uint32_t> lengths;
   std::vector<ShadowScoresType> shadowScores;
   std::vector<double> startScore;
   std::vector<double> backgroundLlr;
-  for (const OrfGroupType& group : table.groups) {
+  for (const OrfGroupType& group : groups) {
     const std::string_view strand = StrandOf(input, group.strand);
     const std::span<const CandidateRowType> rows(table.rows.data() + group.firstRow,
                                                  group.rowCount);
@@ -142,7 +144,39 @@ ScoredRowsType ScoreRows(const AccurateInputType& input, const CandidateTableTyp
       scored.tableRow.push_back(group.firstRow + static_cast<std::uint32_t>(r));
     }
   }
-  return scored;
+}
+
+// Below this many groups a thread costs more than it saves.
+constexpr std::size_t groupsPerThread = 2048;
+
+ScoredRowsType ScoreRows(const AccurateInputType& input, const CandidateTableType& table,
+                         const DiscriminantType& discriminant, const RoundModelType& round) {
+  const std::span<const OrfGroupType> groups = table.groups;
+  const std::size_t parts = std::clamp<std::size_t>(groups.size() / groupsPerThread, 1,
+                                                    std::max<std::uint32_t>(input.threads, 1));
+  std::vector<ScoredRowsType> scored(parts);
+  const auto score = [&](std::size_t part) {
+    const std::size_t begin = groups.size() * part / parts;
+    const std::size_t end = groups.size() * (part + 1) / parts;
+    ScoreGroups(input, table, discriminant, round, groups.subspan(begin, end - begin),
+                scored[part]);
+  };
+  std::vector<std::thread> helpers;
+  std::size_t started = 1;
+  try {
+    for (; started < parts; ++started) helpers.emplace_back(score, started);
+  } catch (const std::system_error&) {
+    // No more threads to be had: the parts not started are scored here.
+  }
+  score(0);
+  for (std::size_t part = started; part < parts; ++part) score(part);
+  for (std::thread& helper : helpers) helper.join();
+  for (std::size_t part = 1; part < parts; ++part) {
+    scored[0].rows.insert(scored[0].rows.end(), scored[part].rows.begin(), scored[part].rows.end());
+    scored[0].tableRow.insert(scored[0].tableRow.end(), scored[part].tableRow.begin(),
+                              scored[part].tableRow.end());
+  }
+  return std::move(scored[0]);
 }
 
 // The start model of the rows chosen in the round before, against all rows of their groups, the

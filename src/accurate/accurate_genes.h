@@ -23,6 +23,9 @@ struct AccurateInputType {
   bool tgaIsStop = true;      // false with TGA read through (codes 4 and 25)
   bool tagIsStop = true;      // false with TAG read through (code 15)
   bool singleStrand = false;  // Watson rows only; the shadows still read both strands
+  // Threads that may score the rows' groups side by side (each group alone, joined in order, so
+  // the genes are the same for every number).
+  std::uint32_t threads = 1;
 };
 
 // A first-pass gene (1-based Watson coordinates) as the window of its strand buffer.

@@ -1,11 +1,13 @@
 #include "run/prediction.h"
 
+#include <algorithm>
 #include <array>
 #include <future>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "accurate/accurate_genes.h"
@@ -94,6 +96,9 @@ std::vector<OrfType> FirstPassGenes(std::vector<OrfType> candidates, const Genom
 
 namespace {
 
+// The threads a run of one genome lets score the accurate mode's rows.
+std::uint32_t RowThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+
 std::vector<OrfType> TrainedGenes(const GenomeType& genome,
                                   const PredictionSettingsType& prediction,
                                   std::span<const OrfType> firstPass) {
@@ -103,7 +108,8 @@ std::vector<OrfType> TrainedGenes(const GenomeType& genome,
                         .geneMinLen = prediction.geneMinLen,
                         .tgaIsStop = prediction.tgaIsStop,
                         .tagIsStop = prediction.tagIsStop,
-                        .singleStrand = prediction.singleStrand},
+                        .singleStrand = prediction.singleStrand,
+                        .threads = prediction.passesBeside ? RowThreads() : 1},
                        firstPass);
 }
 
