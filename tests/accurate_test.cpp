@@ -518,6 +518,31 @@ GenomeType ShippedGenome(const std::string& name) {
   return genome;
 }
 
+// The rows' groups scored on several threads give the genes of one thread, score for score.
+TEST(AccurateGenes, ThreadsGiveTheSameGenes) {
+  const GenomeType genome = ShippedGenome("HCMV");
+  const std::vector<OrfType> training = ExpectedGenes("HCMV");
+  const auto genes = [&](std::uint32_t threads) {
+    return AccurateGenes({.watson = genome.watson,
+                          .crick = genome.crick,
+                          .pieces = genome.pieces,
+                          .threads = threads},
+                         training);
+  };
+  const std::vector<OrfType> one = genes(1);
+  ASSERT_GE(one.size(), 100u);
+  for (const std::uint32_t threads : {2u, 7u}) {
+    SCOPED_TRACE(threads);
+    const std::vector<OrfType> many = genes(threads);
+    ASSERT_EQ(many.size(), one.size());
+    for (std::size_t i = 0; i < one.size(); ++i) {
+      EXPECT_EQ(many[i].start, one[i].start);
+      EXPECT_EQ(many[i].end, one[i].end);
+      EXPECT_EQ(many[i].zIndex, one[i].zIndex);
+    }
+  }
+}
+
 TEST(AccurateGenes, UpperCaseStrandsGiveTheSameGenes) {
   const GenomeType genome = ShippedGenome("phiX174");
   const std::vector<OrfType> training = ExpectedGenes("phiX174");

@@ -50,7 +50,7 @@ bash tests/lacking_formats.sh build-lean/halvex
 # The parallel path once more under ThreadSanitizer: every record its own genome, several threads.
 cmake -S . -B build-tsan -DHALVEX_TSAN=ON -DHALVEX_TESTS=ON -DHALVEX_WERROR=ON
 cmake --build build-tsan -j "$jobs"
-ctest --test-dir build-tsan -R 'EachRecord|Map\.|OrderedPipeline' --output-on-failure --no-tests=error -j "$jobs"
+ctest --test-dir build-tsan -R 'EachRecord|Map\.|OrderedPipeline|AccurateCodeChoice|ThreadsGiveTheSameGenes' --output-on-failure --no-tests=error -j "$jobs"
 
 if command -v clang++ > /dev/null; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DHALVEX_FUZZ=ON -DHALVEX_WERROR=ON
