@@ -27,31 +27,27 @@ std::uint32_t ReadUnsigned(const char* text) {
   throw FatalError(std::string("Unrecognized option ") + argument);
 }
 
-// A long value option's path: the text after '=' or the next argument; none, or an empty one,
-// ends the run.
+// A long value option's value: the text after '=' or the next argument ("" when there is none).
+std::string_view LongOptionValue(std::string_view name, std::string_view argument, int& index,
+                                 int argc, char* argv[]) {
+  if (argument.size() > name.size()) return argument.substr(name.size() + 1);
+  if (index + 1 < argc) return argv[++index];
+  return {};
+}
+
+// A long value option's path; none, or an empty one, ends the run.
 std::string_view LongOptionPath(std::string_view name, std::string_view argument, int& index,
                                 int argc, char* argv[]) {
-  std::string_view value;
-  if (argument.size() > name.size()) {
-    value = argument.substr(name.size() + 1);
-  } else if (index + 1 < argc) {
-    value = argv[++index];
-  }
+  const std::string_view value = LongOptionValue(name, argument, index, argc, argv);
   if (value.empty()) {
     throw FatalError("\nERROR!!! The option " + std::string(name) + " needs a file path.");
   }
   return value;
 }
 
-// --threads' value: a whole number from 1 to 1024, after '=' or as the next argument.
+// --threads' value: a whole number from 1 to 1024.
 std::uint32_t ThreadCount(std::string_view argument, int& index, int argc, char* argv[]) {
-  constexpr std::string_view name = "--threads";
-  std::string_view value;
-  if (argument.size() > name.size()) {
-    value = argument.substr(name.size() + 1);
-  } else if (index + 1 < argc) {
-    value = argv[++index];
-  }
+  const std::string_view value = LongOptionValue("--threads", argument, index, argc, argv);
   // Leading zeros are part of a whole number: only its value is bounded.
   std::uint32_t count = 0;
   bool whole = !value.empty();
@@ -65,17 +61,11 @@ std::uint32_t ThreadCount(std::string_view argument, int& index, int argc, char*
   return count;
 }
 
-// --code's value: 11, 4, 15 or 25, after '=' or as the next argument.
+// --code's value: 11, 4, 15 or 25.
 std::uint32_t CodeNumber(std::string_view argument, int& index, int argc, char* argv[]) {
-  constexpr std::string_view name = "--code";
-  std::string_view value;
-  if (argument.size() > name.size()) {
-    value = argument.substr(name.size() + 1);
-  } else if (index + 1 < argc) {
-    value = argv[++index];
-  }
-  for (const std::string_view number : {"11", "4", "15", "25"}) {
-    if (value == number) return static_cast<std::uint32_t>(std::stoul(std::string(number)));
+  const std::string_view value = LongOptionValue("--code", argument, index, argc, argv);
+  for (const std::uint32_t number : {11u, 4u, 15u, 25u}) {
+    if (value == std::to_string(number)) return number;
   }
   throw FatalError("\nERROR!!! The option --code needs 11, 4, 15 or 25.");
 }
