@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 using testing_support::FreshDirectory;
 using testing_support::ReadFile;
 using testing_support::ReadGenomeBases;
+using testing_support::releaseHeader;
 using testing_support::RunHalvex;
 using testing_support::RunIn;
 using testing_support::RunResultType;
@@ -196,19 +197,6 @@ std::string Compressed(const ToolType& tool, const std::string& text) {
   EXPECT_EQ(std::system(command.c_str()), 0) << tool.command;
   return ReadFile(dir / "packed");
 }
-
-// The header of an NCBI release-division file, as it stands before the division's first LOCUS.
-const std::string releaseHeader =
-    "GBPHG1.SEQ           Genetic Sequence Data Bank\n"
-    "                            December 15 2023\n"
-    "\n"
-    "                NCBI-GenBank Flat File Release 259.0\n"
-    "\n"
-    "                         Phage Sequences\n"
-    "\n"
-    "    2651 loci,   132585347 bases, from     2651 reported sequences\n"
-    "\n"
-    "\n";
 
 // A flat file led by blank lines, or by a release header, is still read as GenBank or EMBL.
 TEST(WholeRunFormats, FlatFilesAfterBlankLinesOrAReleaseHeader) {

@@ -29,6 +29,7 @@ using testing_support::CoutCapture;
 using testing_support::FreshDirectory;
 using testing_support::Gzip;
 using testing_support::MixedBases;
+using testing_support::releaseHeader;
 using testing_support::WriteFile;
 
 std::string Bzip2(std::string_view text) {
@@ -82,19 +83,6 @@ std::string GenomeFile(std::string_view bytes, std::string_view name = "genome.f
   WriteFile(path, bytes);
   return path;
 }
-
-// The lines before the first LOCUS of an NCBI release-division file.
-const std::string releaseHeader =
-    "GBPHG1.SEQ           Genetic Sequence Data Bank\n"
-    "                            December 15 2023\n"
-    "\n"
-    "                NCBI-GenBank Flat File Release 259.0\n"
-    "\n"
-    "                         Phage Sequences\n"
-    "\n"
-    "    2651 loci,   132585347 bases, from     2651 reported sequences\n"
-    "\n"
-    "\n";
 
 // The text the reader's passes get from the file at path.
 std::string TextOf(const std::string& path) {

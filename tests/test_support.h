@@ -120,6 +120,19 @@ inline std::string MixedBases(std::size_t length) {
   return bases;
 }
 
+// The lines before the first LOCUS of an NCBI release-division file.
+inline const std::string releaseHeader =
+    "GBPHG1.SEQ           Genetic Sequence Data Bank\n"
+    "                            December 15 2023\n"
+    "\n"
+    "                NCBI-GenBank Flat File Release 259.0\n"
+    "\n"
+    "                         Phage Sequences\n"
+    "\n"
+    "    2651 loci,   132585347 bases, from     2651 reported sequences\n"
+    "\n"
+    "\n";
+
 // A fresh, empty directory under the test temp dir, named after the running test.
 inline std::filesystem::path FreshDirectory(std::string_view tag = "") {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();

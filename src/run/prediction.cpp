@@ -36,19 +36,30 @@ GenomeType PrepareGenome(std::string stored, std::vector<RecordType> records, do
   return genome;
 }
 
+namespace {
+
+// The same run with the stops of another code.
+PredictionSettingsType WithCode(PredictionSettingsType prediction, std::uint32_t number) {
+  const GeneticCodeType& code = *GeneticCodeOf(number);
+  prediction.codons.stops = code.stops;
+  prediction.tgaIsStop = code.tgaIsStop;
+  prediction.tagIsStop = code.tagIsStop;
+  prediction.geneticCode = number;
+  return prediction;
+}
+
+}  // namespace
+
 PredictionSettingsType PredictionSettings(const RunSettingsType& run) {
-  return {.geneMinLen = run.geneMinLen,
-          .maximumED = run.maximumED,
-          .codons = {.starts = CodonsInUse(run.startType, run.stopType).starts,
-                     .stops = GeneticCodeOf(run.geneticCode)->stops},
-          .singleStrand = run.singleStrand == 'Y',
-          .relocate = run.relocateStart == 'Y',
-          .seedFile = run.seedYesNot == 'Y' ? std::optional(run.seedFile) : std::nullopt,
-          .accurate = run.accurate,
-          .tgaIsStop = GeneticCodeOf(run.geneticCode)->tgaIsStop,
-          .tagIsStop = GeneticCodeOf(run.geneticCode)->tagIsStop,
-          .geneticCode = run.geneticCode,
-          .chooseCode = run.accurate && !run.codeGiven && run.mycoplasmaSign != 'Y'};
+  return WithCode({.geneMinLen = run.geneMinLen,
+                   .maximumED = run.maximumED,
+                   .codons = CodonsInUse(run.startType, run.stopType),
+                   .singleStrand = run.singleStrand == 'Y',
+                   .relocate = run.relocateStart == 'Y',
+                   .seedFile = run.seedYesNot == 'Y' ? std::optional(run.seedFile) : std::nullopt,
+                   .accurate = run.accurate,
+                   .chooseCode = run.accurate && !run.codeGiven && run.mycoplasmaSign != 'Y'},
+                  run.geneticCode);
 }
 
 SeedType SeedOfFile(std::string_view seedFile) {
@@ -129,16 +140,6 @@ std::vector<OrfType> PredictGenes(std::vector<OrfType> candidates, const GenomeT
 }
 
 namespace {
-
-// The same run with the stops of another code.
-PredictionSettingsType WithCode(PredictionSettingsType prediction, std::uint32_t number) {
-  const GeneticCodeType& code = *GeneticCodeOf(number);
-  prediction.codons.stops = code.stops;
-  prediction.tgaIsStop = code.tgaIsStop;
-  prediction.tagIsStop = code.tagIsStop;
-  prediction.geneticCode = number;
-  return prediction;
-}
 
 // The same run with ATG as the only start codon, as under -i 1.
 PredictionSettingsType WithAtgStarts(PredictionSettingsType prediction) {
