@@ -9,7 +9,7 @@ namespace halvex {
 
 namespace {
 
-constexpr std::size_t classCount = shadowClassCount + 1;
+constexpr std::size_t classCount = windowClassCount;
 constexpr std::size_t dim = windowParameterCount;
 constexpr double keptCovariance = 0.8;
 constexpr double shrinkage = 0.2;
@@ -117,6 +117,7 @@ struct TrainingWindowsType {
   std::vector<CodonCountsType> counts;  // gene g's class c at g * classCount + c
   std::vector<std::uint32_t> lengths;
   std::array<WindowParametersType, classCount> means{};
+  std::array<double, classCount> weights{};
 };
 
 // The counts of the genes' windows of every class, and each class's mean parameters, windows
@@ -146,11 +147,12 @@ TrainingWindowsType CountWindows(std::string_view watson, std::string_view crick
   for (std::size_t c = 0; c < classCount; ++c) {
     for (std::size_t i = 0; i < dim; ++i) windows.means[c][i] = sums[c][i] / weightSums[c];
   }
+  windows.weights = weightSums;
   return windows;
 }
 
 // The within-class scatter of the windows about their class means, each window weighing by its
-// codons, over the number of windows; dim x dim, row major.
+// codons; dim x dim, row major.
 std::vector<double> PooledScatter(const TrainingWindowsType& windows, std::size_t geneCount) {
   // The upper triangle only, mirrored at the end: the scatter is symmetric.
   std::vector<double> scatter(dim * dim, 0.0);
@@ -175,12 +177,8 @@ std::vector<double> PooledScatter(const TrainingWindowsType& windows, std::size_
       }
     }
   }
-  const double total = static_cast<double>(windows.lengths.size());
   for (std::size_t i = 0; i < dim; ++i) {
-    for (std::size_t j = i; j < dim; ++j) {
-      scatter[i * dim + j] /= total;
-      scatter[j * dim + i] = scatter[i * dim + j];
-    }
+    for (std::size_t j = i + 1; j < dim; ++j) scatter[j * dim + i] = scatter[i * dim + j];
   }
   return scatter;
 }
@@ -225,8 +223,19 @@ DiscriminantType TrainDiscriminant(std::string_view watson, std::string_view cri
   TrainingWindowsType windows = CountWindows(watson, crick, genes);
   std::vector<double> scatter = PooledScatter(windows, genes.size());
   std::vector<CodonCountsType>().swap(windows.counts);
+  // Over the number of windows.
+  const double total = static_cast<double>(windows.lengths.size());
+  for (double& entry : scatter) entry /= total;
   ShrinkScatter(scatter, dim);
   return DiscriminantOf(std::move(scatter), windows.means);
+}
+
+ClassStatisticsType ClassStatistics(std::string_view watson, std::string_view crick,
+                                    std::span<const StrandWindowType> genes) {
+  if (genes.empty()) return {.scatter = std::vector<double>(dim * dim, 0.0)};
+  TrainingWindowsType windows = CountWindows(watson, crick, genes);
+  std::vector<double> scatter = PooledScatter(windows, genes.size());
+  return {.weights = windows.weights, .means = windows.means, .scatter = std::move(scatter)};
 }
 
 namespace {

@@ -15,6 +15,9 @@ namespace halvex {
 // by two bases, and the other strand at shifts 0, 1 and 2.
 inline constexpr std::size_t shadowClassCount = 5;
 
+// The classes of training windows: the gene itself (0), then its five shadow frames.
+inline constexpr std::size_t windowClassCount = shadowClassCount + 1;
+
 // The shadow frames and the frame-free background, the mean of all six classes of windows: a
 // whole number of pairs, so that one parameter's weights for all of them load as vectors.
 inline constexpr std::size_t paddedClassCount = 6;
@@ -47,6 +50,21 @@ std::vector<double> SolveLinear(std::vector<double> matrix, std::size_t dim,
 // of the six class means. Windows weigh by their codons.
 DiscriminantType TrainDiscriminant(std::string_view watson, std::string_view crick,
                                    std::span<const StrandWindowType> genes);
+
+// What the discriminants of a set of genes are made from, kept apart so that the sets of several
+// genomes can be pooled: per window class the windows' total weight (their codons) and their
+// weighted mean parameters, and the within-class scatter about those means, not yet divided by
+// the number of windows (dim x dim, row major).
+struct ClassStatisticsType {
+  std::array<double, windowClassCount> weights{};
+  std::array<WindowParametersType, windowClassCount> means{};
+  std::vector<double> scatter;
+};
+
+// The class statistics of the genes' windows (the windows of TrainDiscriminant); all zero
+// without genes.
+ClassStatisticsType ClassStatistics(std::string_view watson, std::string_view crick,
+                                    std::span<const StrandWindowType> genes);
 
 // The log-likelihood ratio, in nats, of coding against an even mixture of the five shadow
 // frames, for a window of length bases with parameters x.

@@ -20,7 +20,21 @@ struct OrfType {
   int frame = 0;
   double zIndex = 0.0;
   char overlapSign = 'f';  // 't': marked for removal in this pass
+  std::uint8_t open = 0;   // ends that run off the edge of a piece: openLeft, openRight
 };
+
+// A gene's ends that run off the edge of its piece, in Watson positions: open at start (a Watson
+// gene without its start codon, a Crick gene without its stop codon), open at end.
+inline constexpr std::uint8_t openLeft = 1;
+inline constexpr std::uint8_t openRight = 2;
+
+// Whether the gene has no start codon (it runs off the piece before it), or no stop codon.
+inline bool OpenAtStart(const OrfType& gene) {
+  return (gene.open & (gene.strand == 'd' ? openLeft : openRight)) != 0;
+}
+inline bool OpenAtStop(const OrfType& gene) {
+  return (gene.open & (gene.strand == 'd' ? openRight : openLeft)) != 0;
+}
 
 // The candidate table: the Watson list's ORFs, then the Crick list's, numbered from 1 in that
 // order, each list released once copied; then sorted by start. Empty lists give an empty table.

@@ -18,10 +18,10 @@ namespace {
 constexpr std::size_t fastaLineWidth = 60;
 
 // ">name # start # end # strand # ID=...;start_type=...;score=..."
-std::string FastaHeader(const GeneRowType& row) {
+std::string FastaHeader(const GeneRowType& row, bool partial) {
   return ">" + row.name + " # " + std::to_string(row.start) + " # " + std::to_string(row.end) +
-         " # " + (row.gene.strand == 'd' ? "1" : "-1") + " # ID=" + EscapeIdAttribute(row.name) +
-         ";start_type=" + row.startCodon + ";score=" + ScoreText(row.gene.zIndex);
+         " # " + (row.gene.strand == 'd' ? "1" : "-1") + " # " + GeneAttributes(row, partial) +
+         ";score=" + ScoreText(row.gene.zIndex);
 }
 
 void WriteSequence(std::ostream& out, std::string_view letters) {
@@ -40,41 +40,50 @@ std::string UpperCase(std::string text) {
 
 bool IsPlainBase(char base) { return BaseCodeOf(base) != baseOther; }
 
-std::string Protein(std::string_view bases, std::string_view table) {
+}  // namespace
+
+std::string GeneProtein(const OrfType& gene, std::string_view bases, std::string_view table) {
   std::string protein;
   protein.reserve(bases.size() / 3);
-  // The stop codon, the gene's last, is left out.
-  for (std::size_t offset = 0; offset + 4 < bases.size(); offset += 3) {
+  // The stop codon, the gene's last, is left out; a gene open at its stop has none.
+  const std::size_t translated = OpenAtStop(gene) ? bases.size() : bases.size() - 3;
+  for (std::size_t offset = 0; offset + 3 <= translated; offset += 3) {
     protein += Translate(bases.data() + offset, table);
   }
-  // Whatever codon starts a gene, the ribosome puts methionine there.
-  if (!protein.empty() && IsPlainBase(bases[0]) && IsPlainBase(bases[1]) && IsPlainBase(bases[2])) {
+  // Whatever codon starts a gene, the ribosome puts methionine there; a gene open at its start
+  // shows the codon the piece begins with, which starts nothing.
+  if (!protein.empty() && !OpenAtStart(gene) && IsPlainBase(bases[0]) && IsPlainBase(bases[1]) &&
+      IsPlainBase(bases[2])) {
     protein[0] = 'M';
   }
   return protein;
 }
 
+namespace {
+
 template <typename Letters>
 void WriteFastaRecords(std::ostream& out, std::span<const GeneRowType> rows,
-                       const StoredBasesType& stored, const Letters& letters) {
+                       const StoredBasesType& stored, bool partial, const Letters& letters) {
   for (const GeneRowType& row : rows) {
-    out << FastaHeader(row) << '\n';
-    WriteSequence(out, letters(GeneBasesAsRead(row.gene, stored)));
+    out << FastaHeader(row, partial) << '\n';
+    WriteSequence(out, letters(row.gene, GeneBasesAsRead(row.gene, stored)));
   }
 }
 
 }  // namespace
 
 void WriteGeneFastaRecords(std::ostream& out, std::span<const GeneRowType> rows,
-                           const StoredBasesType& stored) {
-  WriteFastaRecords(out, rows, stored,
-                    [](std::string bases) { return UpperCase(std::move(bases)); });
+                           const StoredBasesType& stored, bool partial) {
+  WriteFastaRecords(out, rows, stored, partial,
+                    [](const OrfType&, std::string bases) { return UpperCase(std::move(bases)); });
 }
 
 void WriteProteinFastaRecords(std::ostream& out, std::span<const GeneRowType> rows,
-                              const StoredBasesType& stored, std::string_view table) {
-  WriteFastaRecords(out, rows, stored,
-                    [table](const std::string& bases) { return Protein(bases, table); });
+                              const StoredBasesType& stored, std::string_view table, bool partial) {
+  WriteFastaRecords(out, rows, stored, partial,
+                    [table](const OrfType& gene, const std::string& bases) {
+                      return GeneProtein(gene, bases, table);
+                    });
 }
 
 void OutGeneFasta(std::span<const OrfType> genes, const StoredBasesType& stored,

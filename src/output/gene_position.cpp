@@ -18,25 +18,14 @@ std::string Fixed(double value, int decimals) {
   return text.str();
 }
 
-// The settings lines, chosen alike for the file and the console; only the prefix differs,
-// and the file's single-strand line has one blank fewer.
-std::vector<std::string> SettingsLines(const HeaderSettingsType& header, bool forFile) {
-  const std::string prefix = forFile ? "#    " : "   ";
-  std::vector<std::string> lines;
-  lines.push_back(prefix + "Minimum gene length: " + std::to_string(header.geneMinLen) + " bp");
-  lines.push_back(prefix + "Maximum squared Euclid distance: " + Fixed(header.maximumED, 2));
-  if (header.singleStrand) {
-    lines.push_back(forFile ? "#   Single-stranded virus" : "   Single-stranded virus");
-  } else {
-    lines.push_back(prefix + "Double-stranded virus");
-  }
-  if (header.startType == 1) {
-    lines.push_back(prefix + "Start codon: ATG");
-  } else if (header.startType == 2) {
-    lines.push_back(prefix + "Start codons: ATG and GTG");
-  } else {
-    lines.push_back(prefix + "Start codons: ATG, GTG and TTG");
-  }
+std::string StrandLine(const HeaderSettingsType& header, bool forFile) {
+  if (header.singleStrand)
+    return forFile ? "#   Single-stranded virus" : "   Single-stranded virus";
+  return (forFile ? "#    " : "   ") + std::string("Double-stranded virus");
+}
+
+void AddCodeLines(std::vector<std::string>& lines, const HeaderSettingsType& header,
+                  const std::string& prefix) {
   if (header.geneticCode == 15) {
     lines.push_back(prefix + "Stop codons: TAA and TGA");
   } else if (header.mycoplasma || header.geneticCode == 25) {
@@ -47,6 +36,41 @@ std::vector<std::string> SettingsLines(const HeaderSettingsType& header, bool fo
   if (header.geneticCode == 15 || header.geneticCode == 25) {
     lines.push_back(prefix + "Genetic code: " + std::to_string(header.geneticCode));
   }
+}
+
+// The contig mode has no length, distance, start or seed settings: its models choose them.
+std::vector<std::string> ContigSettingsLines(const HeaderSettingsType& header,
+                                             const std::string& prefix) {
+  std::vector<std::string> lines;
+  lines.push_back(StrandLine(header, prefix.size() == 5));
+  if (header.codeGiven) {
+    AddCodeLines(lines, header, prefix);
+  } else {
+    lines.push_back(prefix + "Genetic code: chosen for each record (11, 4 or 15)");
+  }
+  lines.push_back(prefix + "Metagenome mode: pretrained models chosen for each record");
+  lines.push_back(prefix + (header.partial ? "Partial genes: allowed at sequence edges"
+                                           : "Partial genes: none (all genes complete)"));
+  return lines;
+}
+
+// The settings lines, chosen alike for the file and the console; only the prefix differs,
+// and the file's single-strand line has one blank fewer.
+std::vector<std::string> SettingsLines(const HeaderSettingsType& header, bool forFile) {
+  const std::string prefix = forFile ? "#    " : "   ";
+  std::vector<std::string> lines;
+  if (header.meta) return ContigSettingsLines(header, prefix);
+  lines.push_back(prefix + "Minimum gene length: " + std::to_string(header.geneMinLen) + " bp");
+  lines.push_back(prefix + "Maximum squared Euclid distance: " + Fixed(header.maximumED, 2));
+  lines.push_back(StrandLine(header, forFile));
+  if (header.startType == 1) {
+    lines.push_back(prefix + "Start codon: ATG");
+  } else if (header.startType == 2) {
+    lines.push_back(prefix + "Start codons: ATG and GTG");
+  } else {
+    lines.push_back(prefix + "Start codons: ATG, GTG and TTG");
+  }
+  AddCodeLines(lines, header, prefix);
   if (header.relocated) {
     lines.push_back(prefix + "Translation start sites are relocated.");
   }
@@ -118,13 +142,14 @@ void WriteGffSettings(std::ostream& out, const HeaderSettingsType& header, bool 
   if (!ids) out << '\n';
 }
 
-void WriteGffFeatures(std::ostream& out, std::span<const GeneRowType> rows, bool ids) {
+void WriteGffFeatures(std::ostream& out, std::span<const GeneRowType> rows, bool ids,
+                      bool partial) {
   for (const GeneRowType& row : rows) {
     out << EscapeSeqId(row.record->identifier) << "\tHALVORNE\tCDS\t" << row.start << '\t'
         << row.end << '\t' << ScoreText(row.gene.zIndex)
         << (row.gene.strand == 'd' ? "\t+\t" : "\t-\t") << "0\t";
     if (ids) {
-      out << "ID=" << EscapeIdAttribute(row.name) << ";start_type=" << row.startCodon << '\n';
+      out << GeneAttributes(row, partial) << '\n';
     } else {
       out << ".\n";
     }

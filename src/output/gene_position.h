@@ -28,6 +28,10 @@ struct HeaderSettingsType {
   bool seedProvided = false;
   bool accurate = false;
   std::uint32_t chosenCode = 0;  // 4 or 15 when the accurate mode chose it; 0 none
+  // The contig mode: its models choose lengths, starts and scores, and the code unless given.
+  bool meta = false;
+  bool partial = false;    // genes may run off an edge
+  bool codeGiven = false;  // -m or --code
 };
 
 // Writes the genes as GFF3 at outputPath (local flavour) or the settings and a table on the
@@ -47,7 +51,8 @@ std::string SequenceRegionLine(const RecordType& record);
 void WriteGffSettings(std::ostream& out, const HeaderSettingsType& header, bool ids);
 
 // The feature lines of the genes; with ids, the ID and start_type attributes.
-void WriteGffFeatures(std::ostream& out, std::span<const GeneRowType> rows, bool ids);
+void WriteGffFeatures(std::ostream& out, std::span<const GeneRowType> rows, bool ids,
+                      bool partial = false);
 
 // The web flavour's console report: the settings, then a table of the genes.
 void WriteWebTable(std::span<const GeneRowType> rows, const HeaderSettingsType& header);

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "output/gene_names.h"
 #include "output/gene_position.h"
 #include "sequence/strand.h"
 
@@ -19,6 +20,17 @@ std::string StartCodonAsRead(const OrfType& gene, const StoredBasesType& stored)
 
 }  // namespace
 
+std::string PartialDigits(const OrfType& gene) {
+  return std::string{(gene.open & openLeft) != 0 ? '1' : '0',
+                     (gene.open & openRight) != 0 ? '1' : '0'};
+}
+
+std::string GeneAttributes(const GeneRowType& row, bool partial) {
+  std::string attributes = "ID=" + EscapeIdAttribute(row.name);
+  if (partial) attributes += ";partial=" + PartialDigits(row.gene);
+  return attributes + ";start_type=" + row.startCodon;
+}
+
 std::vector<GeneRowType> GeneRows(std::span<const OrfType> genes,
                                   std::span<const RecordType> records,
                                   const StoredBasesType& stored) {
@@ -28,8 +40,12 @@ std::vector<GeneRowType> GeneRows(std::span<const OrfType> genes,
   for (const OrfType& gene : genes) {
     const RecordType& record = RecordOf(records, gene.start);
     std::string codon;
-    if (!stored.strand.empty()) codon = StartCodonAsRead(gene, stored);
-    for (char& base : codon) {
+    if (OpenAtStart(gene)) {
+      codon = "Edge";
+    } else if (!stored.strand.empty()) {
+      codon = StartCodonAsRead(gene, stored);
+    }
+    for (char& base : OpenAtStart(gene) ? std::span<char>() : std::span<char>(codon)) {
       base = static_cast<char>(std::toupper(static_cast<unsigned char>(base)));
     }
     rows.push_back(

@@ -35,14 +35,15 @@ std::string ProteinRecordAfterNumber(const GeneRowType& row, const StoredBasesTy
                                      std::string_view table, bool nameRecord) {
   const std::uint32_t length = GeneLength(row.gene);
   const std::string bases = GeneBasesAsRead(row.gene, stored);
-  // The stop codon, the gene's last, is left out.
+  // The stop codon, the gene's last, is left out; a gene open at its stop has none.
+  const std::uint32_t translated = OpenAtStop(row.gene) ? length : length - 3;
   std::string protein;
-  for (std::uint32_t offset = 0; offset + 4 < length; offset += 3) {
+  for (std::uint32_t offset = 0; offset + 3 <= translated; offset += 3) {
     protein += Translate(bases.data() + offset, table);
   }
   std::string text(1, ':');
   text += GeneLocation(row, nameRecord);
-  text += ", " + std::to_string(length / 3 - 1) + " aa\n";
+  text += ", " + std::to_string(translated / 3) + " aa\n";
   text += WrappedText(protein);
   return text;
 }

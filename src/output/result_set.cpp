@@ -23,6 +23,7 @@ namespace halvex {
 namespace {
 
 constexpr std::string_view summaryNoticeTitle = "The summary of the records is saved in :";
+constexpr std::string_view modelNoticeTitle = "The model is saved in :";
 
 // A scratch file without a name, for text that must wait for lines written later ahead of it;
 // gone with the process, however it ends.
@@ -101,6 +102,7 @@ ResultSetType::ResultSetType(ResultOptionsType options) : options_(std::move(opt
     add(KindType::summary, options_.summaryPath, summaryNoticeTitle);
   }
   if (!options_.mapPath.empty()) add(KindType::map, options_.mapPath, genomeMapNoticeTitle);
+  if (!options_.modelPath.empty()) add(KindType::model, options_.modelPath, modelNoticeTitle);
 }
 
 ResultSetType::~ResultSetType() = default;
@@ -178,6 +180,7 @@ void ResultSetType::OpenResult(ResultType& result) {
       break;
     case KindType::geneFasta:
     case KindType::proteinFasta:
+    case KindType::model:
       break;
   }
 }
@@ -208,7 +211,7 @@ ResultPartType ResultSetType::PartOf(const ResultType& result, const GenomeGenes
           if (one.length > 0) part.regions += SequenceRegionLine(one);
         }
       }
-      WriteGffFeatures(out, rows, options_.ids);
+      WriteGffFeatures(out, rows, options_.ids, options_.partial);
       break;
     case KindType::geneText:
       for (const GeneRowType& row : rows) {
@@ -222,10 +225,10 @@ ResultPartType ResultSetType::PartOf(const ResultType& result, const GenomeGenes
       }
       break;
     case KindType::geneFasta:
-      WriteGeneFastaRecords(out, rows, stored);
+      WriteGeneFastaRecords(out, rows, stored, options_.partial);
       break;
     case KindType::proteinFasta:
-      WriteProteinFastaRecords(out, rows, stored, TableOf(record));
+      WriteProteinFastaRecords(out, rows, stored, TableOf(record), options_.partial);
       break;
     case KindType::summary:
       for (const RecordType& one : record.records) {
@@ -243,6 +246,9 @@ ResultPartType ResultSetType::PartOf(const ResultType& result, const GenomeGenes
       part.bases = StoredSlice(stored, 0, static_cast<std::uint32_t>(stored.strand.size()));
       part.genes.assign(record.genes.begin(), record.genes.end());
       part.pieces.assign(record.pieces.begin(), record.pieces.end());
+      break;
+    case KindType::model:
+      out << record.modelText;
       break;
   }
   part.text = std::move(out).str();
@@ -297,6 +303,7 @@ void ResultSetType::AddPart(ResultType& result, ResultPartType&& part) {
     case KindType::geneFasta:
     case KindType::proteinFasta:
     case KindType::summary:
+    case KindType::model:
       break;
   }
 }

@@ -28,7 +28,9 @@ struct ResultOptionsType {
   std::string faaPath;
   std::string summaryPath;  // only where every record is a genome of its own
   std::string mapPath;
+  std::string modelPath;  // the models the accurate mode learned
   bool ids = false;
+  bool partial = false;            // genes may run off an edge: the partial attribute is written
   std::string_view table = Table;  // the translation table of the proteins
   HeaderSettingsType header;
 };
@@ -39,7 +41,8 @@ struct GenomeGenesType {
   StoredBasesType stored;  // the bases as the reading pass stored them
   std::span<const RecordType> records;
   std::span<const PieceType> pieces;
-  std::string_view table;  // the translation table of its proteins; empty: the options'
+  std::string_view table;      // the translation table of its proteins; empty: the options'
+  std::string_view modelText;  // the model file's text, when one is written
 };
 
 // What the summary tells of a record besides its name, length and genes; figures that the
@@ -73,8 +76,8 @@ struct RecordPartsType {
 };
 
 // Every result file of a run, in one fixed order (the GFF3, "gene_na.txt", "protein_aa.txt",
-// the gene and protein FASTA, the summary, the map): the order of the clash check, of the
-// writing and of the notices. A file written in parts stays under its temporary name until
+// the gene and protein FASTA, the summary, the map, the model): the order of the clash check, of
+// the writing and of the notices. A file written in parts stays under its temporary name until
 // Close, so a run that fails on the way leaves every earlier result as it was.
 class ResultSetType {
  public:
@@ -106,7 +109,7 @@ class ResultSetType {
   std::uint64_t RecordsWithGenes() const { return recordsWithGenes_; }
 
  private:
-  enum class KindType { gff, geneText, proteinText, geneFasta, proteinFasta, summary, map };
+  enum class KindType { gff, geneText, proteinText, geneFasta, proteinFasta, summary, map, model };
   struct ResultType;
   struct MapPanelsType;
 

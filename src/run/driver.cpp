@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
 #include <csignal>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <new>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "accurate/contig_model.h"
 #include "base/console.h"
 #include "base/fatal.h"
 #include "orf/candidate_table.h"
@@ -54,7 +56,9 @@ ResultOptionsType ResultOptions(const RunSettingsType& run, std::string_view out
           .faaPath = std::string(run.faaPath),
           .summaryPath = std::string(run.summaryPath),
           .mapPath = std::string(run.mapPath),
+          .modelPath = std::string(run.trainModelPath),
           .ids = run.ids,
+          .partial = run.meta && !run.closed,
           .table = GeneticCodeOf(run.geneticCode)->table,
           .header = HeaderSettings(run)};
 }
@@ -64,6 +68,7 @@ void CheckResultPaths(const ResultSetType& results, std::string_view genomePath,
                       std::optional<std::string_view> seedFile) {
   std::vector<std::string_view> inputs = {genomePath};
   if (seedFile) inputs.push_back(*seedFile);
+  if (!settings.modelPath.empty()) inputs.push_back(settings.modelPath);
   const std::string clash = ClashingResultPath(inputs, results.Paths());
   if (!clash.empty()) {
     throw FatalError("\nERROR!!! The result file '" + clash +
@@ -71,11 +76,62 @@ void CheckResultPaths(const ResultSetType& results, std::string_view genomePath,
   }
 }
 
+// Options that would do nothing in this run, or that the mode decides itself, are refused
+// rather than ignored.
+void CheckModeOptions() {
+  if (settings.meta) {
+    const std::pair<bool, const char*> chosenByModels[] = {{settings.seedYesNot == 'Y', "-t"},
+                                                           {settings.relocateStart == 'Y', "-r"},
+                                                           {settings.lengthGiven, "-l"},
+                                                           {settings.distanceGiven, "-e"},
+                                                           {settings.startsGiven, "-i"}};
+    for (const auto& [given, option] : chosenByModels) {
+      if (given)
+        throw FatalError("\nERROR!!! " + std::string(option) + " can't be used with --meta.");
+    }
+  }
+  if (settings.accurate && settings.relocateStart == 'Y') {
+    throw FatalError("\nERROR!!! -r can't be used with --accurate.");
+  }
+  if (settings.closed && !settings.meta) throw FatalError("\nERROR!!! --closed needs --meta.");
+  if (!settings.modelPath.empty() && !settings.meta) {
+    throw FatalError("\nERROR!!! --model needs --meta.");
+  }
+  if (!settings.trainModelPath.empty()) {
+    if (settings.meta) throw FatalError("\nERROR!!! --train-model can't be used with --meta.");
+    if (settings.eachRecord) {
+      throw FatalError("\nERROR!!! --train-model can't be used with --each-record.");
+    }
+    if (!settings.accurate) throw FatalError("\nERROR!!! --train-model needs --accurate.");
+  }
+  const bool recordByRecord = settings.eachRecord || settings.meta;
+  if (!recordByRecord && settings.threadsGiven) {
+    throw FatalError("\nERROR!!! --threads needs --each-record or --meta.");
+  }
+  if (!recordByRecord && !settings.summaryPath.empty()) {
+    throw FatalError("\nERROR!!! --summary needs --each-record or --meta.");
+  }
+}
+
+// The models of a model file; a file that can't be read or is no model file of this version
+// ends the run before any result is opened.
+ContigPanelType ReadModelFile(std::string_view path) {
+  std::ifstream in{std::string(path), std::ios::binary};
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::optional<ContigPanelType> panel;
+  if (in && !in.bad()) panel = ReadPanel(text.str());
+  if (!panel)
+    throw FatalError("\nERROR!!! The model file '" + std::string(path) + "' can't be used.");
+  return std::move(*panel);
+}
+
 // How many results the command line sends to standard output ("-").
 int ResultsOnStandardOutput(std::string_view outputPath) {
   int count = 0;
   for (const std::string_view path :
-       {outputPath, settings.ffnPath, settings.faaPath, settings.summaryPath, settings.mapPath}) {
+       {outputPath, settings.ffnPath, settings.faaPath, settings.summaryPath, settings.mapPath,
+        settings.trainModelPath}) {
     count += path == "-";
   }
   return count;
@@ -121,26 +177,23 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   if (ResultsOnStandardOutput(outputPath) > 1) {
     throw FatalError("\nERROR!!! Only one result can go to standard output.");
   }
-  if (settings.accurate && settings.relocateStart == 'Y') {
-    throw FatalError("\nERROR!!! -r can't be used with --accurate.");
-  }
-  // Options that would do nothing in this run are refused rather than ignored.
-  if (!settings.eachRecord && settings.threadsGiven) {
-    throw FatalError("\nERROR!!! --threads needs --each-record or --meta.");
-  }
-  if (!settings.eachRecord && !settings.summaryPath.empty()) {
-    throw FatalError("\nERROR!!! --summary needs --each-record or --meta.");
-  }
+  CheckModeOptions();
   if (genomePath == "-" && settings.seedYesNot == 'Y' && settings.seedFile == "-") {
     throw FatalError("\nERROR!!! Standard input can't be both the genome and the seed file.");
   }
+  const bool recordByRecord = settings.eachRecord || settings.meta;
   PredictionSettingsType prediction = PredictionSettings(settings);
-  prediction.passesBeside = !settings.eachRecord;
+  prediction.passesBeside = !recordByRecord;
   const std::optional<std::string_view> seedFile = prediction.seedFile;
   ResultSetType results(ResultOptions(settings, outputPath, flavour));
   if (flavour == FlavourType::local) CheckResultPaths(results, genomePath, seedFile);
+  std::optional<ContigPanelType> modelFile;
+  if (settings.meta) {
+    if (!settings.modelPath.empty()) modelFile = ReadModelFile(settings.modelPath);
+    prediction.panel = modelFile ? &*modelFile : &BuiltInPanel();
+  }
   PrintBanner(programMode);
-  if (settings.eachRecord) {
+  if (recordByRecord) {
     RunEachRecord(genomePath, prediction, settings.threads, results);
     return 0;
   }
@@ -172,8 +225,14 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   if (predicted.codeChosen) {
     results.SetHeader(ChosenCodeHeader(HeaderSettings(settings), predicted.geneticCode));
   }
-  results.WriteGenome(
-      GenesOf(genome, predicted.genes, GeneticCodeOf(predicted.geneticCode)->table));
+  GenomeGenesType genes =
+      GenesOf(genome, predicted.genes, GeneticCodeOf(predicted.geneticCode)->table);
+  std::string modelText;
+  if (!settings.trainModelPath.empty()) {
+    modelText = TrainedModelText(genome, predicted.genes, predicted.geneticCode);
+    genes.modelText = modelText;
+  }
+  results.WriteGenome(genes);
   return 0;
 }
 

@@ -64,9 +64,19 @@ RecordResultType AnalyseRecord(RecordTextType&& text, const PredictionSettingsTy
   }
   const double gcFraction = GcFraction(read.g, read.c, length);
   result.summary.gcFraction = gcFraction;
+  const double baseGc = prediction.panel != nullptr ? BaseGcFraction(read.bases) : 0.0;
   result.genome = PrepareGenome(std::move(read.bases), std::move(alone), gcFraction);
   const SilenceHere silent;
   result.geneticCode = prediction.geneticCode;
+  if (prediction.panel != nullptr) {
+    std::size_t orfs = 0;
+    PredictionType predicted = PredictRecord(result.genome, prediction, baseGc, orfs);
+    result.summary.orfs = orfs;
+    result.genes = std::move(predicted.genes);
+    result.geneticCode = predicted.geneticCode;
+    if (result.genes.empty()) result.summary.note = SummaryNote(noGenesNote);
+    return result;
+  }
   try {
     PredictionType predicted = PredictGenome(result.genome, prediction, seed,
                                              [&](std::size_t orfs) { result.summary.orfs = orfs; });

@@ -12,6 +12,8 @@
 
 #include "accurate/accurate_genes.h"
 #include "accurate/code_choice.h"
+#include "accurate/contig_genes.h"
+#include "accurate/contig_training.h"
 #include "base/console.h"
 #include "base/fatal.h"
 #include "overlap/overlap_rules.h"
@@ -51,15 +53,17 @@ PredictionSettingsType WithCode(PredictionSettingsType prediction, std::uint32_t
 }  // namespace
 
 PredictionSettingsType PredictionSettings(const RunSettingsType& run) {
-  return WithCode({.geneMinLen = run.geneMinLen,
-                   .maximumED = run.maximumED,
-                   .codons = CodonsInUse(run.startType, run.stopType),
-                   .singleStrand = run.singleStrand == 'Y',
-                   .relocate = run.relocateStart == 'Y',
-                   .seedFile = run.seedYesNot == 'Y' ? std::optional(run.seedFile) : std::nullopt,
-                   .accurate = run.accurate,
-                   .chooseCode = run.accurate && !run.codeGiven && run.mycoplasmaSign != 'Y'},
-                  run.geneticCode);
+  return WithCode(
+      {.geneMinLen = run.geneMinLen,
+       .maximumED = run.maximumED,
+       .codons = CodonsInUse(run.startType, run.stopType),
+       .singleStrand = run.singleStrand == 'Y',
+       .relocate = run.relocateStart == 'Y',
+       .seedFile = run.seedYesNot == 'Y' ? std::optional(run.seedFile) : std::nullopt,
+       .accurate = run.accurate,
+       .chooseCode = (run.accurate || run.meta) && !run.codeGiven && run.mycoplasmaSign != 'Y',
+       .partial = run.meta && !run.closed},
+      run.geneticCode);
 }
 
 SeedType SeedOfFile(std::string_view seedFile) {
@@ -317,6 +321,44 @@ PredictionType PredictGenome(const GenomeType& genome, const PredictionSettingsT
   if (candidates.empty()) throw FatalError(noGenesNote);
   return {.genes = PredictGenes(std::move(candidates), genome, prediction, givenSeed),
           .geneticCode = prediction.geneticCode};
+}
+
+PredictionType PredictRecord(const GenomeType& genome, const PredictionSettingsType& prediction,
+                             double gc, std::size_t& orfs) {
+  ContigInputType input{.watson = genome.watson,
+                        .crick = genome.crick,
+                        .pieces = genome.pieces,
+                        .gc = gc,
+                        .singleStrand = prediction.singleStrand,
+                        .partial = prediction.partial,
+                        .geneticCode = std::nullopt};
+  if (!prediction.chooseCode) input.geneticCode = prediction.geneticCode;
+  ContigPredictionType predicted = PredictContig(input, *prediction.panel);
+  orfs = predicted.orfs;
+  return {.genes = std::move(predicted.genes),
+          .geneticCode = predicted.geneticCode,
+          .codeChosen = !input.geneticCode && predicted.geneticCode != 11};
+}
+
+std::string TrainedModelText(const GenomeType& genome, std::span<const OrfType> genes,
+                             std::uint32_t code) {
+  const auto length = static_cast<std::uint32_t>(genome.watson.size());
+  std::vector<StrandWindowType> windows;
+  windows.reserve(genes.size());
+  for (const OrfType& gene : genes) windows.push_back(FirstPassWindow(gene, length));
+  const GeneticCodeType* genetic = GeneticCodeOf(code);
+  ContigModelType model;
+  // A model's name is one word of the file.
+  for (const char c : genome.records.front().identifier) {
+    model.name += static_cast<unsigned char>(c) <= ' ' ? '_' : c;
+  }
+  model.statistics =
+      GenomeStatistics(genome.watson, genome.crick, genome.pieces,
+                       {.tgaIsStop = genetic->tgaIsStop, .tagIsStop = genetic->tagIsStop},
+                       BaseGcFraction(StoredSlice(
+                           {.strand = genome.watson, .others = genome.otherLetters}, 0, length)),
+                       windows);
+  return PanelText(std::span(&model, 1));
 }
 
 HeaderSettingsType ChosenCodeHeader(HeaderSettingsType header, std::uint32_t code) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accurate/contig_model.h"
 #include "orf/candidate_table.h"
 #include "orf/orf_scanner.h"
 #include "output/result_set.h"
@@ -41,7 +42,8 @@ inline GenomeGenesType GenesOf(const GenomeType& genome, std::span<const OrfType
           .stored = {.strand = genome.watson, .others = genome.otherLetters},
           .records = genome.records,
           .pieces = genome.pieces,
-          .table = table};
+          .table = table,
+          .modelText = {}};
 }
 
 // What the prediction stages use of the run settings.
@@ -57,6 +59,9 @@ struct PredictionSettingsType {
   bool tagIsStop = true;  // false with code 15
   std::uint32_t geneticCode = 11;
   bool chooseCode = false;  // the accurate mode chooses the code (neither -m nor --code)
+  // The contig mode: every record by the models of panel, genes open at edges when partial.
+  const ContigPanelType* panel = nullptr;
+  bool partial = false;
   // Passes that depend on nothing before them may run on threads of their own (a run of one
   // genome; every record its own genome has its threads already).
   bool passesBeside = false;
@@ -105,6 +110,14 @@ using OrfCountShownType = std::function<void(std::size_t)>;
 // genome has no ORF or the seed is too short; the ORF count is shown first.
 PredictionType PredictGenome(const GenomeType& genome, const PredictionSettingsType& prediction,
                              const SeedType* givenSeed, const OrfCountShownType& showOrfCount);
+
+// The genes of a record by the contig mode; its genetic code the options' or chosen.
+PredictionType PredictRecord(const GenomeType& genome, const PredictionSettingsType& prediction,
+                             double gc, std::size_t& orfs);
+
+// The text of a model file holding the model of the genome's genes (read with code's stops).
+std::string TrainedModelText(const GenomeType& genome, std::span<const OrfType> genes,
+                             std::uint32_t code);
 
 // The header settings of a genome whose code the accurate mode chose.
 HeaderSettingsType ChosenCodeHeader(HeaderSettingsType header, std::uint32_t code);

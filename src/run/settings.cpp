@@ -76,9 +76,11 @@ bool LongOption(std::string_view argument, int& index, int argc, char* argv[], b
     return argument == name || (argument.starts_with(name) && argument[name.size()] == '=');
   };
   if (argument == "--ids" || argument == "--quiet" || argument == "--each-record" ||
-      argument == "--accurate") {
+      argument == "--accurate" || argument == "--meta" || argument == "--closed") {
     if (errorMark) Unrecognised(argument.data());
     if (argument == "--accurate") settings.accurate = true;
+    if (argument == "--meta") settings.meta = true;
+    if (argument == "--closed") settings.closed = true;
     if (argument == "--ids") settings.ids = true;
     if (argument == "--quiet") settings.quiet = true;
     if (argument == "--each-record") settings.eachRecord = true;
@@ -96,6 +98,14 @@ bool LongOption(std::string_view argument, int& index, int argc, char* argv[], b
   }
   if (is("--map")) {
     settings.mapPath = LongOptionPath("--map", argument, index, argc, argv);
+    return true;
+  }
+  if (is("--model")) {
+    settings.modelPath = LongOptionPath("--model", argument, index, argc, argv);
+    return true;
+  }
+  if (is("--train-model")) {
+    settings.trainModelPath = LongOptionPath("--train-model", argument, index, argc, argv);
     return true;
   }
   if (is("--summary")) {
@@ -168,6 +178,9 @@ const char* ShortOptionValue(const char* argument, int& index, int argc, char* a
 // Takes the value of a value option into settings, or prints the note on a value out of range;
 // true when it was rejected. The seed file's path is taken as it stands.
 bool ValueRejected(char option, const char* value) {
+  settings.lengthGiven = settings.lengthGiven || option == 'l';
+  settings.distanceGiven = settings.distanceGiven || option == 'e';
+  settings.startsGiven = settings.startsGiven || option == 'i';
   if (option == 'l') {
     const std::uint32_t length = ReadUnsigned(value);
     if (length < 30 || length > 10000) {
@@ -229,6 +242,8 @@ int check_options(int argc, char* argv[], bool extensions) {
     settings.stopType = 2;
     settings.geneticCode = 4;
   }
+  // The contig mode names every gene: the partial attribute needs an ID before it.
+  if (settings.meta) settings.ids = true;
   return 0;
 }
 
@@ -241,7 +256,10 @@ HeaderSettingsType HeaderSettings(const RunSettingsType& run) {
           .geneticCode = run.geneticCode,
           .relocated = run.relocateStart == 'Y',
           .seedProvided = run.seedYesNot == 'Y',
-          .accurate = run.accurate};
+          .accurate = run.accurate && !run.meta,
+          .meta = run.meta,
+          .partial = run.meta && !run.closed,
+          .codeGiven = run.codeGiven || run.mycoplasmaSign == 'Y'};
 }
 
 void PrintUsage(std::string_view programName) {
@@ -266,7 +284,11 @@ void PrintUsage(std::string_view programName) {
 void PrintExtensions() {
   PrintLine("Extensions:");
   PrintLine("  --accurate      trained discriminant, start model and best gene set");
+  PrintLine("  --meta          contig sets: pretrained models and partial genes");
+  PrintLine("  --closed        with --meta: no gene runs off a sequence's edge");
   PrintLine("  --code N        genetic code: 11 (default), 4, 15 or 25");
+  PrintLine("  --model PATH    models for --meta instead of the built-in panel");
+  PrintLine("  --train-model PATH  write the models that --accurate learned");
   PrintLine("  --ids           GFF3 with ID attributes and sequence-region lines");
   PrintLine("  --faa PATH      protein FASTA of the genes (implies --ids)");
   PrintLine("  --ffn PATH      nucleotide FASTA of the genes (implies --ids)");

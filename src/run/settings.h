@@ -33,6 +33,14 @@ struct RunSettingsType {
   bool accurate = false;           // --accurate
   std::uint32_t geneticCode = 11;  // --code (4 also with -m): 11, 4, 15 or 25
   bool codeGiven = false;
+  bool meta = false;                // --meta
+  bool closed = false;              // --closed
+  std::string_view modelPath;       // --model
+  std::string_view trainModelPath;  // --train-model
+  // -l, -e and -i given (whatever their values), for the options --meta refuses.
+  bool lengthGiven = false;
+  bool distanceGiven = false;
+  bool startsGiven = false;
 };
 
 extern RunSettingsType settings;

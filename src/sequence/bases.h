@@ -72,4 +72,14 @@ inline double GcFractionOf(std::string_view stored) {
   return stored.empty() ? 0.0 : GcFraction(g, c, stored.size());
 }
 
+// The GC share of the bases a, c, g and t alone (either case), 0.5 when there are none: what
+// a stretch's composition is, whatever its other letters.
+inline double BaseGcFraction(std::string_view bases) {
+  std::uint64_t counts[5] = {};
+  for (const char base : bases) ++counts[BaseCodeOf(base)];
+  const std::uint64_t gc = counts[baseG] + counts[baseC];
+  const std::uint64_t all = counts[baseA] + gc + counts[baseT];
+  return all == 0 ? 0.5 : static_cast<double>(gc) / static_cast<double>(all);
+}
+
 }  // namespace halvex

@@ -1,0 +1,357 @@
+#include "accurate/contig_genes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "accurate/code_choice.h"
+#include "accurate/discriminant.h"
+#include "accurate/gene_set.h"
+#include "accurate/start_model.h"
+#include "orf/genetic_code.h"
+
+namespace halvex {
+
+namespace {
+
+constexpr std::size_t modelsTried = 3;
+constexpr double hexamerWeight = 0.3;
+constexpr double startWeight = 2.0;
+constexpr double bestStartWeight = 1.5;
+constexpr double edgeStartScore = 1.5;
+constexpr double threshold = 3.0;
+constexpr double openFivePrimeThreshold = 2.0;
+constexpr std::uint32_t shortRow = 150;
+constexpr double shortRowRaise = 2.0;
+constexpr double selfTrainingRaise = 3.0;
+constexpr int selfTrainingRounds = 2;
+constexpr double panelGenes = 30.0;
+constexpr std::size_t minimumSelection = 3;
+
+std::string_view StrandOf(const ContigInputType& input, std::uint8_t strand) {
+  return strand == 0 ? input.watson : input.crick;
+}
+
+StrandWindowType WindowOf(const ContigRowsType& rows, std::uint32_t r) {
+  const ContigRowType& row = rows.rows[r];
+  return {.strand = rows.groups[row.group].strand, .s = row.s, .e = RowEnd(rows, row)};
+}
+
+// The sums of a model's hexamer weights along each strand, every third position: the in-frame
+// hexamers of a row [s, e) sum to at(e') - at(s), e' the first position past s, in its frame,
+// where no hexamer inside the row begins.
+class HexamerSumsType {
+ public:
+  HexamerSumsType(const ContigInputType& input, const std::vector<double>& weights) {
+    for (std::uint8_t strand = 0; strand < 2; ++strand) {
+      const std::string_view bases = StrandOf(input, strand);
+      std::vector<double>& sums = sums_[strand];
+      sums.assign(bases.size() + 3, 0.0);
+      for (std::size_t p = 0; p < bases.size(); ++p) {
+        const double v =
+            p + 6 <= bases.size() ? weights[HexamerAt(bases, static_cast<std::uint32_t>(p))] : 0.0;
+        sums[p + 3] = sums[p] + v;
+      }
+    }
+  }
+
+  double Of(const StrandWindowType& window) const {
+    const std::vector<double>& sums = sums_[window.strand];
+    const std::uint32_t last = window.s + 3 * ((window.e - 6 - window.s) / 3);
+    return sums[last + 3] - sums[window.s];
+  }
+
+ private:
+  std::array<std::vector<double>, 2> sums_;
+};
+
+double ContigStartScore(const StartModelType& model, std::string_view strand,
+                        std::uint32_t pieceBegin, const ContigRowType& row,
+                        const std::uint8_t* neighbour) {
+  double score = model.codon[row.codonClass] + model.rbs[row.rbsBin];
+  const std::uint32_t before = row.s - pieceBegin;
+  const std::uint32_t first =
+      before >= upstreamLength ? 0 : static_cast<std::uint32_t>(upstreamLength) - before;
+  for (std::uint32_t o = first; o < upstreamLength; ++o) {
+    score += model.profile[o][BaseCode(strand[row.s - upstreamLength + o])];
+  }
+  for (std::uint32_t o = 0; o < downstreamLength; ++o) {
+    score += model.profile[upstreamLength + o][BaseCode(strand[row.s + 3 + o])];
+  }
+  if (neighbour != nullptr) score += model.neighbour[*neighbour];
+  return score;
+}
+
+// The model-free part of the rows of one code.
+struct CodeRowsType {
+  ContigRowsType rows;
+  std::vector<std::uint32_t> lengths;
+  std::vector<ShadowScoresType> shadows;  // scratch for each model
+};
+
+// A round's result: the selected rows, in the programme's order, and their total score.
+struct SelectionType {
+  std::vector<std::uint32_t> rows;
+  std::vector<double> scores;
+  double total = 0.0;
+};
+
+SelectionType ScoreAndSelect(const ContigInputType& input, CodeRowsType& code,
+                             const ContigWeightsType& weights,
+                             const std::vector<std::uint8_t>* neighbours, double raise) {
+  const ContigRowsType& rows = code.rows;
+  const auto length = static_cast<std::uint32_t>(input.watson.size());
+  ShadowScores(weights.discriminant, rows.parameters, code.lengths, code.shadows);
+  const HexamerSumsType hexamers(input, weights.hexamer);
+  std::vector<GeneSetRowType> scored(rows.rows.size());
+  std::vector<double> startScores;
+  for (const ContigGroupType& group : rows.groups) {
+    const std::string_view strand = StrandOf(input, group.strand);
+    startScores.resize(group.rowCount);
+    for (std::uint32_t i = 0; i < group.rowCount; ++i) {
+      const std::uint32_t r = group.firstRow + i;
+      const ContigRowType& row = rows.rows[r];
+      startScores[i] = row.codonClass == codonClassEdge
+                           ? edgeStartScore
+                           : ContigStartScore(weights.start, strand, group.pieceBegin, row,
+                                              neighbours ? &(*neighbours)[r] : nullptr);
+    }
+    const double best = *std::max_element(startScores.begin(), startScores.end());
+    for (std::uint32_t i = 0; i < group.rowCount; ++i) {
+      const std::uint32_t r = group.firstRow + i;
+      const ContigRowType& row = rows.rows[r];
+      const double coding =
+          MixtureLlr(code.shadows[r]) + hexamerWeight * hexamers.Of(WindowOf(rows, r));
+      double rowThreshold = (row.open & openFivePrime) != 0 ? openFivePrimeThreshold : threshold;
+      if (row.open == 0 && group.e - row.s < shortRow) rowThreshold += shortRowRaise;
+      rowThreshold += raise;
+      GeneSetRowType& gene = scored[r];
+      gene.score =
+          (((coding + startWeight * startScores[i]) - bestStartWeight * best) - rowThreshold);
+      if (group.strand == 0) {
+        gene.a = row.s + 1;
+        gene.b = group.e;
+      } else {
+        gene.a = length - group.e + 1;
+        gene.b = length - row.s;
+        gene.strand = 'c';
+      }
+    }
+  }
+  SelectionType selection;
+  selection.rows = BestGeneSet(scored);
+  for (const std::uint32_t r : selection.rows) {
+    selection.scores.push_back(scored[r].score);
+    selection.total += scored[r].score;
+  }
+  return selection;
+}
+
+std::vector<StrandWindowType> WindowsOf(const ContigRowsType& rows,
+                                        std::span<const std::uint32_t> selected) {
+  std::vector<StrandWindowType> windows;
+  windows.reserve(selected.size());
+  for (const std::uint32_t r : selected) windows.push_back(WindowOf(rows, r));
+  return windows;
+}
+
+std::vector<std::uint8_t> NeighbourClasses(const ContigRowsType& rows,
+                                           std::span<const std::uint32_t> selected) {
+  const GeneEndsType ends = GeneEnds(WindowsOf(rows, selected));
+  std::vector<std::uint8_t> classes(rows.rows.size());
+  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+    const ContigRowType& row = rows.rows[r];
+    classes[r] = UpstreamClass(ends, rows.groups[row.group], row.s);
+  }
+  return classes;
+}
+
+// The models nearest the contig's GC, nearest first (the earlier of equals).
+std::vector<std::size_t> NearestModels(const ContigPanelType& panel, double gc) {
+  std::vector<std::size_t> order(panel.size());
+  for (std::size_t m = 0; m < order.size(); ++m) order[m] = m;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return std::fabs(panel[x].statistics.gc - gc) < std::fabs(panel[y].statistics.gc - gc);
+  });
+  if (order.size() > modelsTried) order.erase(order.begin() + modelsTried, order.end());
+  return order;
+}
+
+struct CodeResultType {
+  std::vector<OrfType> genes;
+  std::size_t orfs = 0;
+  std::vector<StrandWindowType> windows;  // of the genes, for the code's screen
+};
+
+// Steps of one code: the panel's choice, the neighbour round, the contig's own rounds.
+CodeResultType PredictWithStops(const ContigInputType& input, const ContigPanelType& panel,
+                                ContigStopsType stops, const std::vector<double>& strandHexamers) {
+  CodeRowsType code;
+  code.rows =
+      ContigRows(input.watson, input.crick, input.pieces, stops, input.singleStrand, input.partial);
+  const ContigRowsType& rows = code.rows;
+  CodeResultType result;
+  result.orfs = rows.groups.size();
+  if (rows.rows.empty()) return result;
+  code.lengths.resize(rows.rows.size());
+  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+    code.lengths[r] = RowEnd(rows, rows.rows[r]) - rows.rows[r].s;
+  }
+  code.shadows.resize(rows.rows.size());
+
+  const ContigModelType* chosen = nullptr;
+  SelectionType selection;
+  for (const std::size_t m : NearestModels(panel, input.gc)) {
+    SelectionType tried = ScoreAndSelect(input, code, panel[m].weights, nullptr, 0.0);
+    if (chosen == nullptr || tried.total > selection.total) {
+      chosen = &panel[m];
+      selection = std::move(tried);
+    }
+  }
+  if (!selection.rows.empty()) {
+    const std::vector<std::uint8_t> neighbours = NeighbourClasses(rows, selection.rows);
+    selection = ScoreAndSelect(input, code, chosen->weights, &neighbours, 0.0);
+  }
+  if (input.watson.size() >= selfTrainingLength) {
+    const double a = panelGenes / chosen->statistics.genes;
+    for (int round = 0; round < selfTrainingRounds; ++round) {
+      if (selection.rows.size() < minimumSelection) break;
+      const std::vector<StrandWindowType> genes = WindowsOf(rows, selection.rows);
+      const ContigStatisticsType own = SelectionStatistics(input.watson, input.crick, rows,
+                                                           selection.rows, genes, strandHexamers);
+      const ContigWeightsType blended = WeightsOf(Blend(chosen->statistics, a, own));
+      const std::vector<std::uint8_t> neighbours = NeighbourClasses(rows, selection.rows);
+      selection = ScoreAndSelect(input, code, blended, &neighbours, selfTrainingRaise);
+    }
+  }
+
+  const auto length = static_cast<std::uint32_t>(input.watson.size());
+  for (std::size_t i = 0; i < selection.rows.size(); ++i) {
+    const std::uint32_t r = selection.rows[i];
+    const ContigRowType& row = rows.rows[r];
+    const ContigGroupType& group = rows.groups[row.group];
+    OrfType gene{.frame = static_cast<int>((row.s - group.pieceBegin) % 3),
+                 .zIndex = selection.scores[i]};
+    const bool fivePrime = (row.open & openFivePrime) != 0;
+    const bool threePrime = (row.open & openThreePrime) != 0;
+    if (group.strand == 0) {
+      gene.start = row.s + 1;
+      gene.end = group.e;
+      gene.open =
+          static_cast<std::uint8_t>((fivePrime ? openLeft : 0) | (threePrime ? openRight : 0));
+    } else {
+      gene.start = length - group.e + 1;
+      gene.end = length - row.s;
+      gene.strand = 'c';
+      gene.open =
+          static_cast<std::uint8_t>((threePrime ? openLeft : 0) | (fivePrime ? openRight : 0));
+    }
+    result.genes.push_back(gene);
+    result.windows.push_back(WindowOf(rows, r));
+  }
+  std::sort(result.genes.begin(), result.genes.end(), [](const OrfType& x, const OrfType& y) {
+    return x.start != y.start ? x.start < y.start : x.end < y.end;
+  });
+  for (std::size_t i = 0; i < result.genes.size(); ++i) {
+    result.genes[i].orfNo = static_cast<std::uint32_t>(i + 1);
+  }
+  return result;
+}
+
+ContigStopsType StopsOf(std::uint32_t code) {
+  const GeneticCodeType* genetic = GeneticCodeOf(code);
+  return {.tgaIsStop = genetic->tgaIsStop, .tagIsStop = genetic->tagIsStop};
+}
+
+}  // namespace
+
+std::vector<double> StrandHexamers(std::string_view watson, std::string_view crick) {
+  std::vector<double> counts(hexamerCount, 0.0);
+  for (const std::string_view strand : {watson, crick}) {
+    for (std::size_t p = 0; p + 6 <= strand.size(); ++p) {
+      counts[HexamerAt(strand, static_cast<std::uint32_t>(p))] += 1.0;
+    }
+  }
+  return counts;
+}
+
+ContigStatisticsType SelectionStatistics(std::string_view watson, std::string_view crick,
+                                         const ContigRowsType& rows,
+                                         std::span<const std::uint32_t> selected,
+                                         std::span<const StrandWindowType> genes,
+                                         const std::vector<double>& strandHexamers) {
+  ContigStatisticsType statistics;
+  statistics.classes = ClassStatistics(watson, crick, genes);
+  statistics.genes = static_cast<double>(genes.size());
+  statistics.windows = static_cast<double>(windowClassCount) * statistics.genes;
+  ContigCountsType& counts = statistics.counts;
+  const GeneEndsType ends = GeneEnds(genes);
+  const auto countStart = [&](const ContigRowType& row, const ContigGroupType& group, bool chosen) {
+    const std::string_view strand = group.strand == 0 ? watson : crick;
+    const std::uint8_t neighbour = UpstreamClass(ends, group, row.s);
+    auto& codon = chosen ? counts.tc : counts.bc;
+    auto& rbs = chosen ? counts.tr : counts.br;
+    auto& profile = chosen ? counts.tp : counts.bp;
+    auto& neighbours = chosen ? counts.tn : counts.bn;
+    codon[row.codonClass] += 1.0;
+    rbs[row.rbsBin] += 1.0;
+    neighbours[neighbour] += 1.0;
+    const std::uint32_t before = row.s - group.pieceBegin;
+    const std::uint32_t first =
+        before >= upstreamLength ? 0 : static_cast<std::uint32_t>(upstreamLength) - before;
+    for (std::uint32_t o = first; o < upstreamLength; ++o) {
+      profile[o][BaseCode(strand[row.s - upstreamLength + o])] += 1.0;
+    }
+    for (std::uint32_t o = 0; o < downstreamLength; ++o) {
+      profile[upstreamLength + o][BaseCode(strand[row.s + 3 + o])] += 1.0;
+    }
+  };
+  for (const std::uint32_t r : selected) {
+    const ContigRowType& row = rows.rows[r];
+    if (row.codonClass == codonClassEdge) continue;
+    const ContigGroupType& group = rows.groups[row.group];
+    countStart(row, group, true);
+    for (std::uint32_t member = group.firstRow; member < group.firstRow + group.rowCount;
+         ++member) {
+      if (rows.rows[member].codonClass != codonClassEdge)
+        countStart(rows.rows[member], group, false);
+    }
+  }
+  for (const StrandWindowType& gene : genes) {
+    const std::string_view strand = gene.strand == 0 ? watson : crick;
+    for (std::uint32_t p = gene.s; p + 6 <= gene.e; p += 3) counts.hg[HexamerAt(strand, p)] += 1.0;
+  }
+  counts.hb = strandHexamers;
+  return statistics;
+}
+
+ContigPredictionType PredictContig(const ContigInputType& input, const ContigPanelType& panel) {
+  const std::vector<double> strandHexamers = input.watson.size() >= selfTrainingLength
+                                                 ? StrandHexamers(input.watson, input.crick)
+                                                 : std::vector<double>();
+  if (input.geneticCode) {
+    CodeResultType result =
+        PredictWithStops(input, panel, StopsOf(*input.geneticCode), strandHexamers);
+    return {
+        .genes = std::move(result.genes), .geneticCode = *input.geneticCode, .orfs = result.orfs};
+  }
+  const std::uint64_t length = input.watson.size();
+  CodeResultType standard = PredictWithStops(input, panel, StopsOf(11), strandHexamers);
+  const std::uint64_t standardCovered = CoveredBases(standard.genes);
+  ContigPredictionType prediction{
+      .genes = std::move(standard.genes), .geneticCode = 11, .orfs = standard.orfs};
+  std::uint64_t bestCovered = 0;
+  for (const std::uint32_t code : {4u, 15u}) {
+    CodeResultType result = PredictWithStops(input, panel, StopsOf(code), strandHexamers);
+    if (!ScreenPasses(ScreenCounts(input.watson, input.crick, result.windows, code), code,
+                      length)) {
+      continue;
+    }
+    const std::uint64_t covered = CoveredBases(result.genes);
+    if (!CodeConfirmed(covered, standardCovered, length) || covered <= bestCovered) continue;
+    bestCovered = covered;
+    prediction = {.genes = std::move(result.genes), .geneticCode = code, .orfs = result.orfs};
+  }
+  return prediction;
+}
+
+}  // namespace halvex
