@@ -36,21 +36,43 @@ StrandWindowType WindowOf(const ContigRowsType& rows, std::uint32_t r) {
   return {.strand = rows.groups[row.group].strand, .s = row.s, .e = RowEnd(rows, row)};
 }
 
+// The hexamer at every position of both strands where one begins, read once per contig.
+struct ContigHexamersType {
+  std::array<std::vector<std::uint16_t>, 2> at;
+  std::vector<double> counts;  // of both strands, for a contig's own model
+
+  explicit ContigHexamersType(const ContigInputType& input) {
+    for (std::uint8_t strand = 0; strand < 2; ++strand) {
+      const std::string_view bases = StrandOf(input, strand);
+      std::vector<std::uint16_t>& hexamers = at[strand];
+      hexamers.resize(bases.size() >= 6 ? bases.size() - 5 : 0);
+      std::uint32_t h = 0;
+      for (std::size_t p = 0; p < bases.size(); ++p) {
+        h = (4 * h + BaseCode(bases[p])) % hexamerCount;
+        if (p >= 5) hexamers[p - 5] = static_cast<std::uint16_t>(h);
+      }
+    }
+    if (input.watson.size() < selfTrainingLength) return;
+    counts.assign(hexamerCount, 0.0);
+    for (const std::vector<std::uint16_t>& hexamers : at) {
+      for (const std::uint16_t h : hexamers) counts[h] += 1.0;
+    }
+  }
+};
+
 // The sums of a model's hexamer weights along each strand, every third position: the in-frame
 // hexamers of a row [s, e) sum to at(e') - at(s), e' the first position past s, in its frame,
 // where no hexamer inside the row begins.
 class HexamerSumsType {
  public:
-  HexamerSumsType(const ContigInputType& input, const std::vector<double>& weights) {
+  HexamerSumsType(const ContigHexamersType& hexamers, const std::vector<double>& weights) {
     for (std::uint8_t strand = 0; strand < 2; ++strand) {
-      const std::string_view bases = StrandOf(input, strand);
+      const std::vector<std::uint16_t>& at = hexamers.at[strand];
       std::vector<double>& sums = sums_[strand];
-      sums.assign(bases.size() + 3, 0.0);
-      for (std::size_t p = 0; p < bases.size(); ++p) {
-        const double v =
-            p + 6 <= bases.size() ? weights[HexamerAt(bases, static_cast<std::uint32_t>(p))] : 0.0;
-        sums[p + 3] = sums[p] + v;
-      }
+      sums.assign(at.size() + 5 + 3, 0.0);
+      for (std::size_t p = 0; p < at.size(); ++p) sums[p + 3] = sums[p] + weights[at[p]];
+      // No hexamer begins in the last five bytes.
+      for (std::size_t p = at.size(); p + 3 < sums.size(); ++p) sums[p + 3] = sums[p];
     }
   }
 
@@ -95,13 +117,13 @@ struct SelectionType {
   double total = 0.0;
 };
 
-SelectionType ScoreAndSelect(const ContigInputType& input, CodeRowsType& code,
-                             const ContigWeightsType& weights,
+SelectionType ScoreAndSelect(const ContigInputType& input, const ContigHexamersType& contigHexamers,
+                             CodeRowsType& code, const ContigWeightsType& weights,
                              const std::vector<std::uint8_t>* neighbours, double raise) {
   const ContigRowsType& rows = code.rows;
   const auto length = static_cast<std::uint32_t>(input.watson.size());
   ShadowScores(weights.discriminant, rows.parameters, code.lengths, code.shadows);
-  const HexamerSumsType hexamers(input, weights.hexamer);
+  const HexamerSumsType hexamers(contigHexamers, weights.hexamer);
   std::vector<GeneSetRowType> scored(rows.rows.size());
   std::vector<double> startScores;
   for (const ContigGroupType& group : rows.groups) {
@@ -182,80 +204,99 @@ struct CodeResultType {
   std::vector<StrandWindowType> windows;  // of the genes, for the code's screen
 };
 
-// Steps of one code: the panel's choice, the neighbour round, the contig's own rounds.
-CodeResultType PredictWithStops(const ContigInputType& input, const ContigPanelType& panel,
-                                ContigStopsType stops, const std::vector<double>& strandHexamers) {
-  CodeRowsType code;
-  code.rows =
-      ContigRows(input.watson, input.crick, input.pieces, stops, input.singleStrand, input.partial);
-  const ContigRowsType& rows = code.rows;
-  CodeResultType result;
-  result.orfs = rows.groups.size();
-  if (rows.rows.empty()) return result;
-  code.lengths.resize(rows.rows.size());
-  for (std::size_t r = 0; r < rows.rows.size(); ++r) {
-    code.lengths[r] = RowEnd(rows, rows.rows[r]) - rows.rows[r].s;
+// The rows of one code and the rounds on them.
+class CodeRunType {
+ public:
+  CodeRunType(const ContigInputType& input, const ContigHexamersType& hexamers,
+              ContigStopsType stops)
+      : input_(input), hexamers_(hexamers) {
+    code_.rows = ContigRows(input.watson, input.crick, input.pieces, stops, input.singleStrand,
+                            input.partial);
+    const ContigRowsType& rows = code_.rows;
+    code_.lengths.resize(rows.rows.size());
+    for (std::size_t r = 0; r < rows.rows.size(); ++r) {
+      code_.lengths[r] = RowEnd(rows, rows.rows[r]) - rows.rows[r].s;
+    }
+    code_.shadows.resize(rows.rows.size());
   }
-  code.shadows.resize(rows.rows.size());
 
-  const ContigModelType* chosen = nullptr;
-  SelectionType selection;
-  for (const std::size_t m : NearestModels(panel, input.gc)) {
-    SelectionType tried = ScoreAndSelect(input, code, panel[m].weights, nullptr, 0.0);
-    if (chosen == nullptr || tried.total > selection.total) {
-      chosen = &panel[m];
-      selection = std::move(tried);
+  // The panel's round: the best of the models nearest the contig's GC by their genes' total.
+  void ChooseModel(const ContigPanelType& panel) {
+    if (code_.rows.rows.empty()) return;
+    for (const std::size_t m : NearestModels(panel, input_.gc)) {
+      SelectionType tried =
+          ScoreAndSelect(input_, hexamers_, code_, panel[m].weights, nullptr, 0.0);
+      if (chosen_ == nullptr || tried.total > selection_.total) {
+        chosen_ = &panel[m];
+        selection_ = std::move(tried);
+      }
     }
   }
-  if (!selection.rows.empty()) {
-    const std::vector<std::uint8_t> neighbours = NeighbourClasses(rows, selection.rows);
-    selection = ScoreAndSelect(input, code, chosen->weights, &neighbours, 0.0);
-  }
-  if (input.watson.size() >= selfTrainingLength) {
-    const double a = panelGenes / chosen->statistics.genes;
+
+  // The neighbour round, then on a long contig the rounds of its own genes blended in.
+  void Refine() {
+    if (selection_.rows.empty()) return;
+    const ContigRowsType& rows = code_.rows;
+    const std::vector<std::uint8_t> neighbours = NeighbourClasses(rows, selection_.rows);
+    selection_ = ScoreAndSelect(input_, hexamers_, code_, chosen_->weights, &neighbours, 0.0);
+    if (input_.watson.size() < selfTrainingLength) return;
+    const double a = panelGenes / chosen_->statistics.genes;
     for (int round = 0; round < selfTrainingRounds; ++round) {
-      if (selection.rows.size() < minimumSelection) break;
-      const std::vector<StrandWindowType> genes = WindowsOf(rows, selection.rows);
-      const ContigStatisticsType own = SelectionStatistics(input.watson, input.crick, rows,
-                                                           selection.rows, genes, strandHexamers);
-      const ContigWeightsType blended = WeightsOf(Blend(chosen->statistics, a, own));
-      const std::vector<std::uint8_t> neighbours = NeighbourClasses(rows, selection.rows);
-      selection = ScoreAndSelect(input, code, blended, &neighbours, selfTrainingRaise);
+      if (selection_.rows.size() < minimumSelection) break;
+      const std::vector<StrandWindowType> genes = WindowsOf(rows, selection_.rows);
+      const ContigStatisticsType own = SelectionStatistics(
+          input_.watson, input_.crick, rows, selection_.rows, genes, hexamers_.counts);
+      const ContigWeightsType blended = WeightsOf(Blend(chosen_->statistics, a, own));
+      const std::vector<std::uint8_t> classes = NeighbourClasses(rows, selection_.rows);
+      selection_ = ScoreAndSelect(input_, hexamers_, code_, blended, &classes, selfTrainingRaise);
     }
   }
 
-  const auto length = static_cast<std::uint32_t>(input.watson.size());
-  for (std::size_t i = 0; i < selection.rows.size(); ++i) {
-    const std::uint32_t r = selection.rows[i];
-    const ContigRowType& row = rows.rows[r];
-    const ContigGroupType& group = rows.groups[row.group];
-    OrfType gene{.frame = static_cast<int>((row.s - group.pieceBegin) % 3),
-                 .zIndex = selection.scores[i]};
-    const bool fivePrime = (row.open & openFivePrime) != 0;
-    const bool threePrime = (row.open & openThreePrime) != 0;
-    if (group.strand == 0) {
-      gene.start = row.s + 1;
-      gene.end = group.e;
-      gene.open =
-          static_cast<std::uint8_t>((fivePrime ? openLeft : 0) | (threePrime ? openRight : 0));
-    } else {
-      gene.start = length - group.e + 1;
-      gene.end = length - row.s;
-      gene.strand = 'c';
-      gene.open =
-          static_cast<std::uint8_t>((threePrime ? openLeft : 0) | (fivePrime ? openRight : 0));
+  // The selected rows as genes in Watson positions, by start then end.
+  CodeResultType Result() const {
+    const ContigRowsType& rows = code_.rows;
+    const auto length = static_cast<std::uint32_t>(input_.watson.size());
+    CodeResultType result;
+    result.orfs = rows.groups.size();
+    for (std::size_t i = 0; i < selection_.rows.size(); ++i) {
+      const std::uint32_t r = selection_.rows[i];
+      const ContigRowType& row = rows.rows[r];
+      const ContigGroupType& group = rows.groups[row.group];
+      OrfType gene{.frame = static_cast<int>((row.s - group.pieceBegin) % 3),
+                   .zIndex = selection_.scores[i]};
+      const bool fivePrime = (row.open & openFivePrime) != 0;
+      const bool threePrime = (row.open & openThreePrime) != 0;
+      if (group.strand == 0) {
+        gene.start = row.s + 1;
+        gene.end = group.e;
+        gene.open =
+            static_cast<std::uint8_t>((fivePrime ? openLeft : 0) | (threePrime ? openRight : 0));
+      } else {
+        gene.start = length - group.e + 1;
+        gene.end = length - row.s;
+        gene.strand = 'c';
+        gene.open =
+            static_cast<std::uint8_t>((threePrime ? openLeft : 0) | (fivePrime ? openRight : 0));
+      }
+      result.genes.push_back(gene);
+      result.windows.push_back(WindowOf(rows, r));
     }
-    result.genes.push_back(gene);
-    result.windows.push_back(WindowOf(rows, r));
+    std::sort(result.genes.begin(), result.genes.end(), [](const OrfType& x, const OrfType& y) {
+      return x.start != y.start ? x.start < y.start : x.end < y.end;
+    });
+    for (std::size_t i = 0; i < result.genes.size(); ++i) {
+      result.genes[i].orfNo = static_cast<std::uint32_t>(i + 1);
+    }
+    return result;
   }
-  std::sort(result.genes.begin(), result.genes.end(), [](const OrfType& x, const OrfType& y) {
-    return x.start != y.start ? x.start < y.start : x.end < y.end;
-  });
-  for (std::size_t i = 0; i < result.genes.size(); ++i) {
-    result.genes[i].orfNo = static_cast<std::uint32_t>(i + 1);
-  }
-  return result;
-}
+
+ private:
+  const ContigInputType& input_;
+  const ContigHexamersType& hexamers_;
+  CodeRowsType code_;
+  const ContigModelType* chosen_ = nullptr;
+  SelectionType selection_;
+};
 
 ContigStopsType StopsOf(std::uint32_t code) {
   const GeneticCodeType* genetic = GeneticCodeOf(code);
@@ -325,27 +366,35 @@ ContigStatisticsType SelectionStatistics(std::string_view watson, std::string_vi
 }
 
 ContigPredictionType PredictContig(const ContigInputType& input, const ContigPanelType& panel) {
-  const std::vector<double> strandHexamers = input.watson.size() >= selfTrainingLength
-                                                 ? StrandHexamers(input.watson, input.crick)
-                                                 : std::vector<double>();
+  const ContigHexamersType hexamers(input);
+  const auto predict = [&](std::uint32_t code) {
+    CodeRunType run(input, hexamers, StopsOf(code));
+    run.ChooseModel(panel);
+    run.Refine();
+    return run.Result();
+  };
   if (input.geneticCode) {
-    CodeResultType result =
-        PredictWithStops(input, panel, StopsOf(*input.geneticCode), strandHexamers);
+    CodeResultType result = predict(*input.geneticCode);
     return {
         .genes = std::move(result.genes), .geneticCode = *input.geneticCode, .orfs = result.orfs};
   }
+  CodeResultType standard = predict(11);
   const std::uint64_t length = input.watson.size();
-  CodeResultType standard = PredictWithStops(input, panel, StopsOf(11), strandHexamers);
   const std::uint64_t standardCovered = CoveredBases(standard.genes);
   ContigPredictionType prediction{
       .genes = std::move(standard.genes), .geneticCode = 11, .orfs = standard.orfs};
   std::uint64_t bestCovered = 0;
   for (const std::uint32_t code : {4u, 15u}) {
-    CodeResultType result = PredictWithStops(input, panel, StopsOf(code), strandHexamers);
-    if (!ScreenPasses(ScreenCounts(input.watson, input.crick, result.windows, code), code,
+    // The screen reads the genes of the panel's round alone, as a first pass; only a code that
+    // passes it is predicted in full and weighed against the standard code.
+    CodeRunType run(input, hexamers, StopsOf(code));
+    run.ChooseModel(panel);
+    if (!ScreenPasses(ScreenCounts(input.watson, input.crick, run.Result().windows, code), code,
                       length)) {
       continue;
     }
+    run.Refine();
+    CodeResultType result = run.Result();
     const std::uint64_t covered = CoveredBases(result.genes);
     if (!CodeConfirmed(covered, standardCovered, length) || covered <= bestCovered) continue;
     bestCovered = covered;

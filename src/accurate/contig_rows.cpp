@@ -124,8 +124,7 @@ ContigRowsType ContigRows(std::string_view watson, std::string_view crick,
                           std::span<const PieceType> pieces, ContigStopsType stops,
                           bool singleStrand, bool partial) {
   const auto length = static_cast<std::uint32_t>(watson.size());
-  const PieceType whole{.firstBase = 0, .length = length};
-  const std::span<const PieceType> scanned = pieces.empty() ? std::span(&whole, 1) : pieces;
+  const std::span<const PieceType> scanned = pieces;
   ContigRowsType rows;
   std::vector<std::uint32_t> kept;
   for (const PieceType& piece : scanned) {

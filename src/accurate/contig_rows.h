@@ -51,7 +51,7 @@ struct ContigStopsType {
   bool tagIsStop = true;
 };
 
-// Every row of the pieces (the whole strand when there are none): Watson, then unless
+// Every row of the pieces (a record of gaps alone has none): Watson, then unless
 // singleStrand Crick, pieces in Watson order, phases from each piece's first base. A row runs
 // from a start codon (ATG, GTG, TTG) to the next stop, at least 90 bases; with partial, also
 // from the phase's first codon when no stop comes before it and it is no start (5'-open), and to

@@ -13,6 +13,7 @@ namespace halvex {
 // The statistics of a genome's genes (windows on its normalised strands, a whole number of
 // codons each) as one training set of gc: its rows are those with both codons inside the
 // pieces under the stops, and a row that is one of the genes is a chosen start.
+// pieces: where rows are looked for, in Watson order.
 ContigStatisticsType GenomeStatistics(std::string_view watson, std::string_view crick,
                                       std::span<const PieceType> pieces, ContigStopsType stops,
                                       double gc, std::span<const StrandWindowType> genes);

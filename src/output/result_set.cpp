@@ -211,7 +211,7 @@ ResultPartType ResultSetType::PartOf(const ResultType& result, const GenomeGenes
           if (one.length > 0) part.regions += SequenceRegionLine(one);
         }
       }
-      WriteGffFeatures(out, rows, options_.ids, options_.partial);
+      WriteGffFeatures(out, rows, options_.ids, options_.partialAttribute);
       break;
     case KindType::geneText:
       for (const GeneRowType& row : rows) {
@@ -225,10 +225,10 @@ ResultPartType ResultSetType::PartOf(const ResultType& result, const GenomeGenes
       }
       break;
     case KindType::geneFasta:
-      WriteGeneFastaRecords(out, rows, stored, options_.partial);
+      WriteGeneFastaRecords(out, rows, stored, options_.partialAttribute);
       break;
     case KindType::proteinFasta:
-      WriteProteinFastaRecords(out, rows, stored, TableOf(record), options_.partial);
+      WriteProteinFastaRecords(out, rows, stored, TableOf(record), options_.partialAttribute);
       break;
     case KindType::summary:
       for (const RecordType& one : record.records) {

@@ -30,7 +30,8 @@ struct ResultOptionsType {
   std::string mapPath;
   std::string modelPath;  // the models the accurate mode learned
   bool ids = false;
-  bool partial = false;            // genes may run off an edge: the partial attribute is written
+  // Genes may run off an edge in this mode: every gene's attributes say whether it does.
+  bool partialAttribute = false;
   std::string_view table = Table;  // the translation table of the proteins
   HeaderSettingsType header;
 };

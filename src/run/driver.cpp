@@ -58,7 +58,7 @@ ResultOptionsType ResultOptions(const RunSettingsType& run, std::string_view out
           .mapPath = std::string(run.mapPath),
           .modelPath = std::string(run.trainModelPath),
           .ids = run.ids,
-          .partial = run.meta && !run.closed,
+          .partialAttribute = run.meta,
           .table = GeneticCodeOf(run.geneticCode)->table,
           .header = HeaderSettings(run)};
 }
@@ -124,6 +124,18 @@ ContigPanelType ReadModelFile(std::string_view path) {
   if (!panel)
     throw FatalError("\nERROR!!! The model file '" + std::string(path) + "' can't be used.");
   return std::move(*panel);
+}
+
+// A file of many short records is most likely the contigs of a virome or a metagenome, which
+// the whole file's models fit badly.
+constexpr std::size_t manyRecords = 50;
+constexpr std::uint64_t shortRecords = 20000;  // mean bases of a record
+constexpr const char* contigsNote =
+    "!!! NOTE: The file holds many short records; for the contigs of a virome or metagenome, "
+    "try --meta.";
+
+bool LooksLikeContigs(std::span<const RecordType> records, std::uint64_t bases) {
+  return records.size() >= manyRecords && bases < shortRecords * records.size();
 }
 
 // How many results the command line sends to standard output ("-").
@@ -208,6 +220,7 @@ int Run(int argc, char* argv[], std::string_view programMode) {
   std::string stored(L, '\0');
   std::vector<RecordType> records;
   const double gcFraction = ReadSeq(genomePath, stored, &records, genomeFileMode);
+  if (LooksLikeContigs(records, L)) PrintLine(contigsNote);
   const GenomeType genome = PrepareGenome(std::move(stored), std::move(records), gcFraction);
 
   PrintLine("The number of base pairs in the analyzed genome:", std::setw(20), L);
