@@ -113,7 +113,8 @@ int Train(int argc, char** argv) {
         std::move(stored), {{.identifier = entry.name, .firstBase = 0, .length = length}}, 0.0);
     const std::vector<halvex::StrandWindowType> genes =
         ReadGenes(folder / (entry.name + ".cds.tsv"), length);
-    genomes.push_back(halvex::GenomeStatistics(genome.watson, genome.crick, genome.pieces, {}, gc, genes));
+    genomes.push_back(
+        halvex::GenomeStatistics(genome.watson, genome.crick, genome.pieces, {}, gc, genes));
   }
   if (genomes.empty()) throw std::runtime_error("no genome to train on");
   const std::string text = halvex::PanelText(halvex::PoolPanel(genomes));
