@@ -220,10 +220,12 @@ class CodeRunType {
     code_.shadows.resize(rows.rows.size());
   }
 
-  // The panel's round: the best of the models nearest the contig's GC by their genes' total.
-  void ChooseModel(const ContigPanelType& panel) {
+  // The panel's round: the best of the models by their genes' total, the earlier of equals.
+  void ChooseModel(const ContigPanelType& panel, std::span<const std::size_t> models) {
+    chosen_ = nullptr;
+    selection_ = {};
     if (code_.rows.rows.empty()) return;
-    for (const std::size_t m : NearestModels(panel, input_.gc)) {
+    for (const std::size_t m : models) {
       SelectionType tried =
           ScoreAndSelect(input_, hexamers_, code_, panel[m].weights, nullptr, 0.0);
       if (chosen_ == nullptr || tried.total > selection_.total) {
@@ -250,6 +252,12 @@ class CodeRunType {
       const std::vector<std::uint8_t> classes = NeighbourClasses(rows, selection_.rows);
       selection_ = ScoreAndSelect(input_, hexamers_, code_, blended, &classes, selfTrainingRaise);
     }
+  }
+
+  // The model chosen; none when the contig has no row.
+  std::optional<std::size_t> Chosen(const ContigPanelType& panel) const {
+    if (chosen_ == nullptr) return std::nullopt;
+    return static_cast<std::size_t>(chosen_ - panel.data());
   }
 
   // The selected rows as genes in Watson positions, by start then end.
@@ -367,32 +375,39 @@ ContigStatisticsType SelectionStatistics(std::string_view watson, std::string_vi
 
 ContigPredictionType PredictContig(const ContigInputType& input, const ContigPanelType& panel) {
   const ContigHexamersType hexamers(input);
-  const auto predict = [&](std::uint32_t code) {
-    CodeRunType run(input, hexamers, StopsOf(code));
-    run.ChooseModel(panel);
-    run.Refine();
-    return run.Result();
-  };
+  const std::vector<std::size_t> nearest = NearestModels(panel, input.gc);
   if (input.geneticCode) {
-    CodeResultType result = predict(*input.geneticCode);
+    CodeRunType run(input, hexamers, StopsOf(*input.geneticCode));
+    run.ChooseModel(panel, nearest);
+    run.Refine();
+    CodeResultType result = run.Result();
     return {
         .genes = std::move(result.genes), .geneticCode = *input.geneticCode, .orfs = result.orfs};
   }
-  CodeResultType standard = predict(11);
+  CodeRunType standardRun(input, hexamers, StopsOf(11));
+  standardRun.ChooseModel(panel, nearest);
+  const std::optional<std::size_t> standardModel = standardRun.Chosen(panel);
+  standardRun.Refine();
+  CodeResultType standard = standardRun.Result();
+  // A contig without rows under the standard stops may still have some under others.
+  const std::vector<std::size_t> screenModels =
+      standardModel ? std::vector<std::size_t>{*standardModel} : nearest;
+
   const std::uint64_t length = input.watson.size();
   const std::uint64_t standardCovered = CoveredBases(standard.genes);
   ContigPredictionType prediction{
       .genes = std::move(standard.genes), .geneticCode = 11, .orfs = standard.orfs};
   std::uint64_t bestCovered = 0;
   for (const std::uint32_t code : {4u, 15u}) {
-    // The screen reads the genes of the panel's round alone, as a first pass; only a code that
-    // passes it is predicted in full and weighed against the standard code.
+    // The screen reads the genes of the model the standard code chose, as a first pass; only
+    // a code that passes it is predicted in full and weighed against the standard code.
     CodeRunType run(input, hexamers, StopsOf(code));
-    run.ChooseModel(panel);
+    run.ChooseModel(panel, screenModels);
     if (!ScreenPasses(ScreenCounts(input.watson, input.crick, run.Result().windows, code), code,
                       length)) {
       continue;
     }
+    run.ChooseModel(panel, nearest);
     run.Refine();
     CodeResultType result = run.Result();
     const std::uint64_t covered = CoveredBases(result.genes);

@@ -196,6 +196,7 @@ class RecordNamesType {
 // batch rather than each record; a large record is a batch of its own.
 constexpr std::size_t batchText = std::size_t{1} << 18;
 constexpr std::size_t batchRecords = 1024;
+constexpr std::size_t contigBatchText = std::size_t{1} << 15;
 
 using RecordBatchType = std::vector<RecordTextType>;
 using PartsBatchType = std::vector<RecordPartsType>;
@@ -241,6 +242,9 @@ void RunEachRecord(std::string_view genomePath, const PredictionSettingsType& pr
           results.AddParts(std::move(parts));
         }
       });
+  // The contig mode spends far longer on a base, so its batches are smaller, and long contigs
+  // still spread over the threads.
+  const std::size_t maxBatchText = prediction.panel != nullptr ? contigBatchText : batchText;
   RecordNamesType names;
   RecordBatchType batch;
   std::size_t batchSize = 0;
@@ -248,7 +252,7 @@ void RunEachRecord(std::string_view genomePath, const PredictionSettingsType& pr
     names.Add(text.identifier);
     batchSize += text.text.size();
     batch.push_back(std::move(text));
-    if (batchSize >= batchText || batch.size() >= batchRecords) {
+    if (batchSize >= maxBatchText || batch.size() >= batchRecords) {
       pipeline.Add(std::move(batch));
       batch = {};
       batchSize = 0;
