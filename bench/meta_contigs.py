@@ -89,29 +89,25 @@ def read_fasta(path):
         return "".join(line.strip() for line in fasta if not line.startswith(">")).upper()
 
 
-def read_genomes(folder, names=None):
+def read_genomes(folder):
     manifest = {}
     with open(os.path.join(folder, "MANIFEST.tsv")) as rows:
         for row in csv.DictReader(rows, delimiter="\t"):
             manifest[row["name"]] = row
     genomes = []
     for name in sorted(manifest):
-        if names is not None and name not in names:
-            continue
         with open(os.path.join(folder, name + ".cds.tsv")) as table:
             genes = sorted({(int(row["start"]), int(row["end"]), row["strand"])
                             for row in csv.DictReader(table, delimiter="\t")})
         genomes.append(Genome(name, read_fasta(os.path.join(folder, name + ".fna")),
                               float(manifest[name]["gc"]), manifest[name].get("transl_table",
                                                                                "11"), genes))
-    if names is not None:
-        missing = set(names) - {genome.name for genome in genomes}
-        if missing:
-            sys.exit(f"no such genome in {folder}: {', '.join(sorted(missing))}")
     return genomes
 
 
-def cut(genomes, length, seed):
+def cut(genomes, length, seed, keep=None):
+    """The contigs of the genomes, or of those named in keep; the others are cut all the same so
+    that a contig is reversed or not whatever the choice of genomes."""
     pieces = []
     for genome in genomes:
         size = len(genome.sequence)
@@ -124,6 +120,8 @@ def cut(genomes, length, seed):
     flipped = set(rng.sample(range(len(pieces)), len(pieces) // 2))
     contigs = []
     for number, (genome, index, first, last) in enumerate(pieces):
+        if keep is not None and genome.name not in keep:
+            continue
         reverse = number in flipped
         sequence = genome.sequence[first - 1:last]
         genes = []
@@ -310,7 +308,7 @@ def evaluate(args, genomes):
     seconds = {}
     for kb in args.lengths:
         length = kb * 1000
-        contigs = cut(genomes, length, args.seed)
+        contigs = cut(args.every_genome, length, args.seed, {g.name for g in genomes})
         here = os.path.join(work, f"{kb}kb")
         os.makedirs(here, exist_ok=True)
         fasta = os.path.join(here, "contigs.fna")
@@ -449,12 +447,16 @@ def main():
         args.halvex_options = ["--meta"]
     if args.workdir:
         args.workdir = os.path.abspath(args.workdir)
-    names = set(args.genomes.split(",")) if args.genomes else None
-    genomes = read_genomes(args.genome_dir, names)
+    args.every_genome = read_genomes(args.genome_dir)
+    names = set(args.genomes.split(",")) if args.genomes else {g.name for g in args.every_genome}
+    missing = names - {g.name for g in args.every_genome}
+    if missing:
+        sys.exit(f"no such genome in {args.genome_dir}: {', '.join(sorted(missing))}")
+    genomes = [g for g in args.every_genome if g.name in names]
     if args.cut_only:
         os.makedirs(args.cut_only, exist_ok=True)
         for kb in args.lengths:
-            contigs = cut(genomes, kb * 1000, args.seed)
+            contigs = cut(args.every_genome, kb * 1000, args.seed, names)
             base = os.path.join(args.cut_only, f"contigs_{kb}kb")
             write_contigs(contigs, base + ".fna", base + ".ref.tsv")
             print(f"{base}.fna: {len(contigs)} contigs", file=sys.stderr)
