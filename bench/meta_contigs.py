@@ -28,7 +28,9 @@ Cutting: each genome is cut from its first base into consecutive pieces of the c
 last piece shorter than that is kept if it has at least 500 bp (a genome shorter than the length
 is one contig, whole). Per length a generator seeded by (seed, length) picks half of the contigs
 (rounded down) to reverse-complement; those are named NAME_c<i>_rc, the others NAME_c<i>, i from
-1 along the genome. Genomes are written in the order of their names.
+1 along the genome. Genomes are written in the order of their names. Every genome of the folder
+is cut whatever --genomes chooses, so a contig's orientation never depends on the choice (and a
+fold's panel leaves out all its genomes, chosen or not).
 
 Scoring, in contig coordinates (a reverse-complemented contig flips strands and coordinates):
   - a gene's stop (or start) is inside its contig when the whole codon is;
@@ -38,9 +40,13 @@ Scoring, in contig coordinates (a reverse-complemented contig flips strands and 
     start (a prediction open at its 5' end never has it);
   - edge genes: reference genes that run off the contig at their 3' end with at least 60 bp of
     whole codons inside; found when a prediction of the same strand and frame, open at that end,
-    overlaps the part inside and reaches within 2 bp of the edge.
+    overlaps the stretch inside and reaches within 2 bp of the edge.
 A prediction's ends are open as its partial=LR tag says (L the left end, R the right end, in
 contig coordinates); one without the tag is closed at both ends.
+
+All 48 genomes at the six lengths, two halvex columns and Prodigal take about two minutes, most
+of it Prodigal's (15 s with --jobs 15). --workdir keeps the contigs, their reference genes
+(contigs.ref.tsv), the GFF files and the tools' logs, one folder per length.
 """
 import argparse
 import csv
@@ -267,15 +273,15 @@ def run_prodigal(fasta, contigs, out_dir, jobs):
     """Prodigal's meta mode on slices of the contigs at once; the GFF files joined in order."""
     slices = [contigs[i::jobs] for i in range(jobs)] if jobs > 1 else [contigs]
     paths = []
-    for i, part in enumerate(slices):
-        if not part:
+    for i, subset in enumerate(slices):
+        if not subset:
             continue
         if len(slices) == 1:
             paths.append((fasta, os.path.join(out_dir, "genes.gff")))
         else:
-            part_fasta = os.path.join(out_dir, f"slice{i}.fna")
-            write_contigs(part, part_fasta)
-            paths.append((part_fasta, os.path.join(out_dir, f"slice{i}.gff")))
+            slice_fasta = os.path.join(out_dir, f"slice{i}.fna")
+            write_contigs(subset, slice_fasta)
+            paths.append((slice_fasta, os.path.join(out_dir, f"slice{i}.gff")))
     with ThreadPoolExecutor(max_workers=len(paths)) as pool:
         list(pool.map(lambda p: run(["prodigal", "-p", "meta", "-f", "gff", "-i", p[0], "-o",
                                      p[1]], p[1] + ".log"), paths))
@@ -326,11 +332,11 @@ def evaluate(args, genomes):
             else:
                 genes = {}
                 for fold, panel in panels.items():
-                    part = [c for c in contigs if folds[c.genome.name] == fold]
-                    part_fasta = os.path.join(out_dir, f"fold{fold + 1}.fna")
+                    subset = [c for c in contigs if folds[c.genome.name] == fold]
+                    slice_fasta = os.path.join(out_dir, f"fold{fold + 1}.fna")
                     gff = os.path.join(out_dir, f"fold{fold + 1}.gff3")
-                    write_contigs(part, part_fasta)
-                    run([args.halvex, part_fasta, gff, *shlex.split(tool.options),
+                    write_contigs(subset, slice_fasta)
+                    run([args.halvex, slice_fasta, gff, *shlex.split(tool.options),
                          *fill(args.model_options, panel=panel)], gff + ".log")
                     genes.update(read_gff(gff))
             seconds[(tool.label, kb)] = time.perf_counter() - clock

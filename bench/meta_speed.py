@@ -9,6 +9,9 @@ usage: meta_speed.py [--halvex BIN] [--halvex-options OPTS] [--threads N] [--run
 
   --halvex-options  halvex's options as one string (default "--meta"; "--each-record" runs
                     today); --threads 1 or --threads N is added
+
+With the 48 genomes, 3 runs and 10 copies it takes about eight minutes, nearly all of it
+Prodigal's. A failed run stops it and names its log.
 """
 import argparse
 import os
