@@ -246,9 +246,19 @@ class CodeRunType {
     for (int round = 0; round < selfTrainingRounds; ++round) {
       if (selection_.rows.size() < minimumSelection) break;
       const std::vector<StrandWindowType> genes = WindowsOf(rows, selection_.rows);
-      const ContigStatisticsType own = SelectionStatistics(
-          input_.watson, input_.crick, rows, selection_.rows, genes, hexamers_.counts);
-      const ContigWeightsType blended = WeightsOf(Blend(chosen_->statistics, a, own));
+      const bool ownDiscriminant = input_.watson.size() >= ownDiscriminantLength;
+      const ContigStatisticsType own =
+          SelectionStatistics(input_.watson, input_.crick, rows, selection_.rows, genes,
+                              hexamers_.counts, ownDiscriminant);
+      // A few thousand bases hold too few genes to move the discriminant for the better, but
+      // enough to tell their starts and hexamers.
+      ContigWeightsType blended;
+      if (ownDiscriminant) {
+        blended = WeightsOf(Blend(chosen_->statistics, a, own));
+      } else {
+        blended = chosen_->weights;
+        SetCountWeights(blended, BlendedCounts(chosen_->statistics.counts, a, own.counts));
+      }
       const std::vector<std::uint8_t> classes = NeighbourClasses(rows, selection_.rows);
       selection_ = ScoreAndSelect(input_, hexamers_, code_, blended, &classes, selfTrainingRaise);
     }
@@ -327,9 +337,9 @@ ContigStatisticsType SelectionStatistics(std::string_view watson, std::string_vi
                                          const ContigRowsType& rows,
                                          std::span<const std::uint32_t> selected,
                                          std::span<const StrandWindowType> genes,
-                                         const std::vector<double>& strandHexamers) {
+                                         const std::vector<double>& strandHexamers, bool classes) {
   ContigStatisticsType statistics;
-  statistics.classes = ClassStatistics(watson, crick, genes);
+  if (classes) statistics.classes = ClassStatistics(watson, crick, genes);
   statistics.genes = static_cast<double>(genes.size());
   statistics.windows = static_cast<double>(windowClassCount) * statistics.genes;
   ContigCountsType& counts = statistics.counts;

@@ -13,8 +13,10 @@
 
 namespace halvex {
 
-// Contigs at least this long blend their own genes into the model they chose.
+// Contigs at least this long blend the starts and hexamers of their own genes into the model
+// they chose; from the second length on, also their own coding discriminant.
 inline constexpr std::uint32_t selfTrainingLength = 5000;
+inline constexpr std::uint32_t ownDiscriminantLength = 10000;
 
 struct ContigInputType {
   std::string_view watson;  // normalised strands of one record
@@ -44,11 +46,13 @@ std::vector<double> StrandHexamers(std::string_view watson, std::string_view cri
 // The statistics of a training set on one genome: genes as windows (the discriminant, the
 // in-frame hexamers and the upstream neighbours), and the rows that stand for them among rows
 // (the start counts: a selected row against every row of its group; edge rows count nowhere).
-// strandHexamers: StrandHexamers of the genome.
+// strandHexamers: StrandHexamers of the genome. Without classes, the class statistics are
+// left empty.
 ContigStatisticsType SelectionStatistics(std::string_view watson, std::string_view crick,
                                          const ContigRowsType& rows,
                                          std::span<const std::uint32_t> selected,
                                          std::span<const StrandWindowType> genes,
-                                         const std::vector<double>& strandHexamers);
+                                         const std::vector<double>& strandHexamers,
+                                         bool classes = true);
 
 }  // namespace halvex

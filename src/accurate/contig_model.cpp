@@ -66,6 +66,43 @@ void AddDeviation(std::vector<double>& scatter, double factor, const WindowParam
   }
 }
 
+// Solves matrix · x = b for the rhsCount right-hand sides in rhs (blocks of dim values), the
+// matrix symmetric positive definite (a shrunk scatter): by its Cholesky factor U (matrix =
+// UᵀU), half the work of elimination. The factor is made row by row, each step updating the rows
+// below it entry by entry, so every sum keeps its order.
+std::vector<double> SolveSymmetric(std::vector<double> matrix, std::vector<double> rhs,
+                                   std::size_t rhsCount) {
+  const auto at = [&](std::size_t row, std::size_t column) -> double& {
+    return matrix[row * dim + column];
+  };
+  for (std::size_t j = 0; j < dim; ++j) {
+    const double pivot = std::sqrt(at(j, j));
+    at(j, j) = pivot;
+    for (std::size_t k = j + 1; k < dim; ++k) at(j, k) /= pivot;
+    for (std::size_t i = j + 1; i < dim; ++i) {
+      const double factor = at(j, i);
+      double* row = &matrix[i * dim];
+      const double* upper = &matrix[j * dim];
+      for (std::size_t k = i; k < dim; ++k) row[k] -= factor * upper[k];
+    }
+  }
+  for (std::size_t r = 0; r < rhsCount; ++r) {
+    double* b = &rhs[r * dim];
+    // Uᵀ y = b, then U x = y.
+    for (std::size_t i = 0; i < dim; ++i) {
+      double value = b[i];
+      for (std::size_t k = 0; k < i; ++k) value -= at(k, i) * b[k];
+      b[i] = value / at(i, i);
+    }
+    for (std::size_t i = dim; i-- > 0;) {
+      double value = b[i];
+      for (std::size_t k = i + 1; k < dim; ++k) value -= at(i, k) * b[k];
+      b[i] = value / at(i, i);
+    }
+  }
+  return rhs;
+}
+
 }  // namespace
 
 ContigWeightsType WeightsOf(const ContigStatisticsType& statistics) {
@@ -80,7 +117,7 @@ ContigWeightsType WeightsOf(const ContigStatisticsType& statistics) {
     }
   }
   const std::vector<double> solutions =
-      SolveLinear(std::move(scatter), dim, std::move(differences), shadowClassCount);
+      SolveSymmetric(std::move(scatter), std::move(differences), shadowClassCount);
 
   ContigWeightsType weights;
   for (std::size_t k = 0; k < shadowClassCount; ++k) {
@@ -92,7 +129,11 @@ ContigWeightsType WeightsOf(const ContigStatisticsType& statistics) {
     }
     weights.discriminant.c[k] = dot / 2.0;
   }
-  const ContigCountsType& counts = statistics.counts;
+  SetCountWeights(weights, statistics.counts);
+  return weights;
+}
+
+void SetCountWeights(ContigWeightsType& weights, const ContigCountsType& counts) {
   weights.start.codon = LogRatios(counts.tc, counts.bc);
   weights.start.rbs = LogRatios(counts.tr, counts.br);
   for (std::size_t o = 0; o < profileLength; ++o) {
@@ -109,7 +150,13 @@ ContigWeightsType WeightsOf(const ContigStatisticsType& statistics) {
     weights.hexamer[j] =
         std::log(((counts.hg[j] + 1.0) / gTotal) / ((counts.hb[j] + 1.0) / bTotal));
   }
-  return weights;
+}
+
+ContigCountsType BlendedCounts(const ContigCountsType& panel, double a,
+                               const ContigCountsType& own) {
+  ContigCountsType blend = panel;
+  BlendCounts(blend, a, own);
+  return blend;
 }
 
 ContigStatisticsType Blend(const ContigStatisticsType& panel, double a,

@@ -60,6 +60,13 @@ using ContigPanelType = std::vector<ContigModelType>;
 // The weights of a model's statistics.
 ContigWeightsType WeightsOf(const ContigStatisticsType& statistics);
 
+// The start and hexamer weights of counts, in place of those of weights.
+void SetCountWeights(ContigWeightsType& weights, const ContigCountsType& counts);
+
+// own added to panel times a, every count.
+ContigCountsType BlendedCounts(const ContigCountsType& panel, double a,
+                               const ContigCountsType& own);
+
 // own added to panel times a, the panel standing for a training set a times as large; the class
 // means and the scatter are those of the two training sets together.
 ContigStatisticsType Blend(const ContigStatisticsType& panel, double a,
