@@ -1,5 +1,6 @@
 // The Snakemake workflow on shipped genomes: one job per genome, each in its own folder, a summary
-// that agrees with the console reports, and a genome that fails ending its own job only.
+// that agrees with the console reports, and a genome that fails ending its own job only; a contig
+// set in chunks, joined into the files of one run.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -205,6 +206,152 @@ TEST(Workflow, AnEarlierFailureIsNotReportedAgain) {
   EXPECT_EQ(CountLines(log, "halvex workflow: genome gfp failed: " + proteinMessage), 1u) << log;
   EXPECT_EQ(log.find("An earlier message"), std::string::npos) << log;
   EXPECT_EQ(CountLines(log, "halvex workflow: genomes not run: phiX174 "), 1u) << log;
+}
+
+// The bases as FASTA lines of 60.
+std::string FastaLines(const std::string& bases) {
+  std::string text;
+  for (std::size_t at = 0; at < bases.size(); at += 60) text += bases.substr(at, 60) + "\n";
+  return text;
+}
+
+// A shipped genome cut into pieces of 3 kb (the last one shorter), each a record
+// "<genome>_<n> piece".
+std::vector<std::string> GenomePieces(const std::string& genome) {
+  const std::string bases =
+      testing_support::ReadGenomeBases(fs::path(TEST_DATA_DIR) / "genomes" / (genome + ".fna"));
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < bases.size(); at += 3000) {
+    pieces.push_back(">" + genome + "_" + std::to_string(pieces.size() + 1) + " piece\n" +
+                     FastaLines(bases.substr(at, 3000)));
+  }
+  return pieces;
+}
+
+// Runs the workflow on the contig set in dir, in chunks of chunkRecords; its exit status.
+int RunContigWorkflow(const fs::path& dir, const std::string& contigs, int chunkRecords) {
+  const std::string command =
+      "cd " + ShellQuote(dir.string()) + " && snakemake -s " + ShellQuote(WORKFLOW_FILE) +
+      " --cores 3 --config contigs=" + ShellQuote(contigs) +
+      " chunk_records=" + std::to_string(chunkRecords) +
+      " chunk_threads=2 results=results halvex=" + ShellQuote(HALVEX_BINARY) +
+      " > snakemake.log 2>&1";
+  return std::system(command.c_str());
+}
+
+// One single run of halvex over the whole contig set, writing into dir/single.
+testing_support::RunResultType RunWhole(const fs::path& dir, const std::string& contigs) {
+  fs::create_directories(dir / "single");
+  return testing_support::RunHalvex(
+      dir, {contigs, "single/genes.gff3", "--meta", "--ffn", "single/genes.ffn", "--faa",
+            "single/proteins.faa", "--summary", "single/records.tsv"});
+}
+
+// A contig set in chunks gives, joined, the very files of one run over it: genes named by record,
+// one GFF3 header naming every record, one summary header. The set holds a first record before
+// any header and records without a name, which halvex names after the file and their number in
+// it; an empty record and a chunk without any gene; 21 records in chunks of 4, the last partial.
+TEST(Workflow, ContigChunksJoinIntoTheFilesOfOneRun) {
+  ASSERT_EQ(std::system("command -v snakemake > /dev/null 2>&1"), 0);
+  std::vector<std::string> records = GenomePieces("phiX174");
+  const std::vector<std::string> t7 = GenomePieces("T7");
+  records.erase(records.begin() + 2, records.end());
+  records.front() = records.front().substr(records.front().find('\n') + 1);  // no header
+  records.insert(records.end(), t7.begin(), t7.begin() + 2);
+  const std::string noOrfs = ReadFile(fs::path(TEST_DATA_DIR) / "no_orfs.fna");
+  std::string repeat;
+  for (int copy = 0; copy < 30; ++copy) repeat += "ACGT";
+  // Records 5 to 8, the second chunk: bases, but no gene.
+  const std::vector<std::string> withoutGenes = {">empty\n", ">\n" + FastaLines(repeat), noOrfs,
+                                                 "> blank before the name\n" + repeat + "\n"};
+  records.insert(records.end(), withoutGenes.begin(), withoutGenes.end());
+  records.insert(records.end(), t7.begin() + 2, t7.end());
+  records.push_back(">\n" + FastaLines(testing_support::ReadGenomeBases(fs::path(TEST_DATA_DIR) /
+                                                                        "genomes" / "phiX174.fna")
+                                           .substr(0, 2000)));
+  ASSERT_EQ(records.size(), 21u);
+  std::string text;
+  for (const std::string& record : records) text += record;
+
+  struct CaseType {
+    std::string file;
+    std::string fileText;
+    std::string unnamed;  // how halvex names a record without a name, before "_<n>"
+  };
+  const std::size_t half = text.find(">T7_5 ");
+  const std::vector<CaseType> cases = {
+      {"contigs.fna", text, "contigs"},
+      // Two gzip members, and the file's name cut at its last '.' only.
+      {"contigs.fna.gz",
+       testing_support::Gzip(text.substr(0, half)) + testing_support::Gzip(text.substr(half)),
+       "contigs.fna"},
+  };
+  for (const CaseType& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path dir = FreshDirectory(c.file);
+    testing_support::WriteFile(dir / c.file, c.fileText);
+    const testing_support::RunResultType whole = RunWhole(dir, c.file);
+    ASSERT_EQ(whole.exitStatus, 0) << whole.out << whole.err;
+    ASSERT_EQ(RunContigWorkflow(dir, c.file, 4), 0) << ReadFile(dir / "snakemake.log");
+
+    for (const std::string name : {"genes.gff3", "genes.ffn", "proteins.faa", "records.tsv"}) {
+      SCOPED_TRACE(name);
+      const std::string single = ReadFile(dir / "single" / name);
+      ASSERT_FALSE(single.empty());
+      EXPECT_EQ(ReadFile(dir / "results" / name), single);
+    }
+    // What the equality rests on.
+    const std::string summary = ReadFile(dir / "single" / "records.tsv");
+    EXPECT_EQ(CountLines(summary, ""), 22u);
+    for (const int unnamed : {1, 6, 8, 21}) {
+      EXPECT_EQ(CountLines(summary, c.unnamed + "_" + std::to_string(unnamed) + "\t"), 1u);
+    }
+    EXPECT_EQ(CountLines(summary, "empty\t0\t"), 1u);
+    EXPECT_EQ(CountLines(ReadFile(dir / "single" / "genes.gff3"), "##sequence-region "), 20u);
+    std::size_t chunks = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "results" / "chunk_results")) {
+      chunks += entry.path().string().ends_with(".report.txt");
+    }
+    EXPECT_EQ(chunks, 6u);
+  }
+}
+
+// A contig set that one run refuses for two records of one name fails the same way, naming the
+// same record, before any chunk's job and with no result left; the name may be the one halvex
+// gives a record without.
+TEST(Workflow, AContigSetWithTwoRecordsOfOneNameFailsAsOneRun) {
+  ASSERT_EQ(std::system("command -v snakemake > /dev/null 2>&1"), 0);
+  std::string bases;
+  for (int copy = 0; copy < 40; ++copy) bases += "ACGTTGCA";
+  struct CaseType {
+    std::vector<std::string> names;
+    std::string named;  // the name halvex reports: the one whose second record comes first
+  };
+  const std::vector<CaseType> cases = {
+      {{"a", "b", "c", "b", "d", "a"}, "b"},
+      {{"a", "", "c", "contigs_2"}, "contigs_2"},
+  };
+  for (const CaseType& c : cases) {
+    SCOPED_TRACE(c.named);
+    const fs::path dir = FreshDirectory(c.named);
+    std::string text;
+    for (const std::string& name : c.names) text += ">" + name + "\n" + FastaLines(bases);
+    testing_support::WriteFile(dir / "contigs.fna", text);
+    const std::string message =
+        "ERROR!!! The genome file holds two sequence records named '" + c.named + "'.";
+    const testing_support::RunResultType whole = RunWhole(dir, "contigs.fna");
+    EXPECT_EQ(whole.exitStatus, 255);
+    EXPECT_EQ(CountLines(whole.out, message), 1u) << whole.out;
+
+    EXPECT_NE(RunContigWorkflow(dir, "contigs.fna", 2), 0);
+    const std::string log = ReadFile(dir / "snakemake.log");
+    EXPECT_EQ(CountLines(log, "halvex workflow: contigs contigs.fna failed: " + message), 1u)
+        << log;
+    EXPECT_FALSE(fs::exists(dir / "results" / "chunk_results"));
+    for (const std::string name : {"genes.gff3", "genes.ffn", "proteins.faa", "records.tsv"}) {
+      EXPECT_FALSE(fs::exists(dir / "results" / name)) << name;
+    }
+  }
 }
 
 }  // namespace
