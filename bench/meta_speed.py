@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Wall time and peak memory on contig sets: halvex at 1 and at THREADS threads beside Prodigal's
-meta mode, on the reference genomes cut into contigs of 1, 5 and 50 kb by meta_contigs.py, and on
-COPIES copies of the 1 kb set under new record names (peak memory should not grow with the
-number of records). Median of RUNS runs each; prints a markdown table.
+meta mode, on the reference genomes cut into contigs of each length (1, 5 and 50 kb by default)
+by meta_contigs.py, and on COPIES copies of the 1 kb set under new record names (peak memory
+should not grow with the number of records). Median of RUNS runs each; prints a markdown table.
 
 usage: meta_speed.py [--halvex BIN] [--halvex-options OPTS] [--threads N] [--runs N]
-                     [--copies N] [--genomes NAME,...] [--workdir DIR]
+                     [--copies N] [--lengths 1,5,50] [--scale K] [--prodigal-runs N]
+                     [--genomes NAME,...] [--workdir DIR]
 
-  --halvex-options  halvex's options as one string (default "--meta"; "--each-record" runs
-                    today); --threads 1 or --threads N is added
+  --halvex-options  halvex's options as one string (default "--meta"); --threads 1 or
+                    --threads N is added
+  --scale K         every length's file holds K copies of its contigs (records renamed), so
+                    that the threads have records enough to share out
+  --prodigal-runs N Prodigal's runs, when fewer than RUNS will do (its times vary little)
 
 With the 48 genomes, 3 runs and 10 copies it takes about eight minutes, nearly all of it
 Prodigal's. A failed run stops it and names its log.
@@ -79,6 +83,9 @@ def main():
     parser.add_argument("--threads", type=int, default=15)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--copies", type=int, default=10)
+    parser.add_argument("--lengths", default="1,5,50")
+    parser.add_argument("--scale", type=int, default=1)
+    parser.add_argument("--prodigal-runs", type=int)
     parser.add_argument("--genomes")
     parser.add_argument("--workdir")
     argv, words = [], iter(sys.argv[1:])
@@ -89,15 +96,24 @@ def main():
     work = os.path.abspath(args.workdir) if args.workdir else tempfile.mkdtemp(
         prefix="meta_speed.")
     os.makedirs(work, exist_ok=True)
+    lengths = [int(length) for length in args.lengths.split(",")]
     cut = [sys.executable, os.path.join(HERE, "meta_contigs.py"), "--cut-only", work,
-           "--lengths", "1,5,50"] + (["--genomes", args.genomes] if args.genomes else [])
+           "--lengths", ",".join(map(str, sorted(set(lengths + [1]))))] + (
+               ["--genomes", args.genomes] if args.genomes else [])
     subprocess.run(cut, check=True, stderr=subprocess.DEVNULL)
+    inputs = []
+    for length in lengths:
+        fasta = os.path.join(work, f"contigs_{length}kb.fna")
+        label = f"{length} kb"
+        if args.scale > 1:
+            # Larger files, so that the threads have records enough to share out.
+            scaled = os.path.join(work, f"contigs_{length}kb_x{args.scale}.fna")
+            write_copies(fasta, scaled, args.scale)
+            fasta, label = scaled, f"{length} kb x{args.scale}"
+        inputs.append((label, fasta))
     copies = os.path.join(work, f"contigs_1kb_x{args.copies}.fna")
     write_copies(os.path.join(work, "contigs_1kb.fna"), copies, args.copies)
-    inputs = [("1 kb", os.path.join(work, "contigs_1kb.fna")),
-              ("5 kb", os.path.join(work, "contigs_5kb.fna")),
-              ("50 kb", os.path.join(work, "contigs_50kb.fna")),
-              (f"1 kb x{args.copies}", copies)]
+    inputs.append((f"1 kb x{args.copies}", copies))
     options = shlex.split(args.halvex_options)
     tools = [("t1", [halvex, "{fasta}", "genes.gff3", *options, "--threads", "1"]),
              ("tn", [halvex, "{fasta}", "genes.gff3", *options, "--threads", str(args.threads)]),
@@ -109,7 +125,8 @@ def main():
             run_dir = os.path.join(work, "runs", label.replace(" ", ""), tool)
             os.makedirs(run_dir, exist_ok=True)
             command = [word.replace("{fasta}", fasta) for word in template]
-            results[(label, tool)] = median_of(args.runs, command, run_dir)
+            runs = args.prodigal_runs if tool == "prodigal" and args.prodigal_runs else args.runs
+            results[(label, tool)] = median_of(runs, command, run_dir)
             seconds, kb = results[(label, tool)]
             print(f"{label} {tool}: {seconds:.2f} s {kb / 1024:.1f} MB", file=sys.stderr)
     name = f"halvex {args.halvex_options}".strip()

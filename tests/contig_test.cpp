@@ -27,7 +27,8 @@ using RowKeyType = std::tuple<std::uint32_t, std::uint32_t, std::uint8_t, std::u
 std::vector<RowKeyType> WatsonRows(std::string_view watson, bool partial) {
   const std::string crick = ReverseComplement(watson);
   const PieceType whole{.firstBase = 0, .length = static_cast<std::uint32_t>(watson.size())};
-  const ContigRowsType rows = ContigRows(watson, crick, std::span(&whole, 1), {}, true, partial);
+  const ContigRowsType rows =
+      ContigRows(ContigCodonsType(watson, crick), std::span(&whole, 1), {}, true, partial);
   std::vector<RowKeyType> keys;
   for (const ContigRowType& row : rows.rows) {
     keys.emplace_back(row.s, RowEnd(rows, row), row.codonClass, row.open);
@@ -96,7 +97,8 @@ ContigPanelType TwoGenomePanel() {
     // statistics, whatever their truth.
     std::vector<StrandWindowType> genes;
     const PieceType whole{.firstBase = 0, .length = static_cast<std::uint32_t>(bases.size())};
-    const ContigRowsType rows = ContigRows(bases, crick, std::span(&whole, 1), {}, false, false);
+    const ContigRowsType rows =
+        ContigRows(ContigCodonsType(bases, crick), std::span(&whole, 1), {}, false, false);
     for (const ContigGroupType& group : rows.groups) {
       const ContigRowType& first = rows.rows[group.firstRow];
       if (group.e - first.s >= 600) genes.push_back({group.strand, first.s, group.e});

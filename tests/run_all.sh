@@ -50,7 +50,7 @@ bash tests/lacking_formats.sh build-lean/halvex
 # The parallel path once more under ThreadSanitizer: every record its own genome, several threads.
 cmake -S . -B build-tsan -DHALVEX_TSAN=ON -DHALVEX_TESTS=ON -DHALVEX_WERROR=ON
 cmake --build build-tsan -j "$jobs"
-ctest --test-dir build-tsan -R 'EachRecord|Map\.|OrderedPipeline|AccurateCodeChoice|ThreadsGiveTheSameGenes' --output-on-failure --no-tests=error -j "$jobs"
+ctest --test-dir build-tsan -R 'EachRecord|Map\.|OrderedPipeline|AccurateCodeChoice|ThreadsGiveTheSameGenes|MetaRun\.Files' --output-on-failure --no-tests=error -j "$jobs"
 
 if command -v clang++ > /dev/null; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DHALVEX_FUZZ=ON -DHALVEX_WERROR=ON
@@ -71,6 +71,11 @@ if command -v valgrind > /dev/null; then
     --errors-for-leak-kinds=definite,indirect,possible -q \
     "$top/build-valgrind/halvex" "$top/tests/data/genomes/T7.fna" genes.gff3 -r -n -p > console.txt)
   grep -q 'recognized by halvex:' "$work/console.txt"
+  (cd "$work" && valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
+    --errors-for-leak-kinds=definite,indirect,possible -q \
+    "$top/build-valgrind/halvex" "$top/tests/data/genomes/T7.fna" contigs.gff3 --meta --threads 2 \
+    --faa proteins.faa > console.txt)
+  grep -q 'recognized by halvex in all records:' "$work/console.txt"
   rm -rf "$work"
   echo "run_all.sh: valgrind memcheck: no errors, no leaks"
 else

@@ -207,11 +207,10 @@ struct CodeResultType {
 // The rows of one code and the rounds on them.
 class CodeRunType {
  public:
-  CodeRunType(const ContigInputType& input, const ContigHexamersType& hexamers,
-              ContigStopsType stops)
+  CodeRunType(const ContigInputType& input, const ContigCodonsType& codons,
+              const ContigHexamersType& hexamers, ContigStopsType stops)
       : input_(input), hexamers_(hexamers) {
-    code_.rows = ContigRows(input.watson, input.crick, input.pieces, stops, input.singleStrand,
-                            input.partial);
+    code_.rows = ContigRows(codons, input.pieces, stops, input.singleStrand, input.partial);
     const ContigRowsType& rows = code_.rows;
     code_.lengths.resize(rows.rows.size());
     for (std::size_t r = 0; r < rows.rows.size(); ++r) {
@@ -385,16 +384,17 @@ ContigStatisticsType SelectionStatistics(std::string_view watson, std::string_vi
 
 ContigPredictionType PredictContig(const ContigInputType& input, const ContigPanelType& panel) {
   const ContigHexamersType hexamers(input);
+  const ContigCodonsType codons(input.watson, input.crick);
   const std::vector<std::size_t> nearest = NearestModels(panel, input.gc);
   if (input.geneticCode) {
-    CodeRunType run(input, hexamers, StopsOf(*input.geneticCode));
+    CodeRunType run(input, codons, hexamers, StopsOf(*input.geneticCode));
     run.ChooseModel(panel, nearest);
     run.Refine();
     CodeResultType result = run.Result();
     return {
         .genes = std::move(result.genes), .geneticCode = *input.geneticCode, .orfs = result.orfs};
   }
-  CodeRunType standardRun(input, hexamers, StopsOf(11));
+  CodeRunType standardRun(input, codons, hexamers, StopsOf(11));
   standardRun.ChooseModel(panel, nearest);
   const std::optional<std::size_t> standardModel = standardRun.Chosen(panel);
   standardRun.Refine();
@@ -411,7 +411,7 @@ ContigPredictionType PredictContig(const ContigInputType& input, const ContigPan
   for (const std::uint32_t code : {4u, 15u}) {
     // The screen reads the genes of the model the standard code chose, as a first pass; only
     // a code that passes it is predicted in full and weighed against the standard code.
-    CodeRunType run(input, hexamers, StopsOf(code));
+    CodeRunType run(input, codons, hexamers, StopsOf(code));
     run.ChooseModel(panel, screenModels);
     if (!ScreenPasses(ScreenCounts(input.watson, input.crick, run.Result().windows, code), code,
                       length)) {

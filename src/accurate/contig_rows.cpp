@@ -20,11 +20,13 @@ bool IsStart(std::uint8_t codon) {
 }
 
 struct PieceScanType {
-  std::string_view strand;
+  const ContigCodonsType& codons;
   std::uint8_t strandIndex = 0;
   std::uint32_t begin = 0;
   std::uint32_t end = 0;
 };
+
+constexpr std::uint8_t unknownBin = 0xFF;
 
 // Appends a group of rows ending at e: an edge row from f when edge, then a row for every kept
 // start at least minLength before e. Groups without rows are not kept.
@@ -42,7 +44,7 @@ void AddGroup(const PieceScanType& piece, std::uint32_t e, bool edge, std::uint3
   bool atgSeen = false;
   for (const std::uint32_t p : kept) {
     if (e - p < minLength) break;  // kept is increasing: the rest are shorter still
-    const std::uint8_t codon = CodonAt(piece.strand, p);
+    const std::uint8_t codon = piece.codons.CodonAt(piece.strandIndex, p);
     std::uint8_t codonClass = codon == atgCode   ? codonClassAtg
                               : codon == gtgCode ? codonClassGtg
                                                  : codonClassTtg;
@@ -53,7 +55,7 @@ void AddGroup(const PieceScanType& piece, std::uint32_t e, bool edge, std::uint3
     rows.rows.push_back({.s = p,
                          .group = group,
                          .codonClass = codonClass,
-                         .rbsBin = RbsBin(piece.strand, piece.begin, p),
+                         .rbsBin = piece.codons.RbsBinAt(piece.strandIndex, piece.begin, p),
                          .open = open});
   }
   const auto rowCount = static_cast<std::uint32_t>(rows.rows.size()) - firstRow;
@@ -71,12 +73,13 @@ void ScanPiece(const PieceScanType& piece, ContigStopsType stops, bool partial,
     const std::uint64_t f = std::uint64_t{piece.begin} + phase;
     if (f + 3 > piece.end) break;
     const auto first = static_cast<std::uint32_t>(f);
-    const bool edgePossible = partial && !IsStart(CodonAt(piece.strand, first));
+    const bool edgePossible = partial && !IsStart(piece.codons.CodonAt(piece.strandIndex, first));
     bool open = true;  // no stop yet in this phase
     kept.clear();
     std::uint64_t q = f;
     for (; q + 3 <= piece.end; q += 3) {
-      const std::uint8_t codon = CodonAt(piece.strand, q);
+      const std::uint8_t codon =
+          piece.codons.CodonAt(piece.strandIndex, static_cast<std::uint32_t>(q));
       if (IsStart(codon)) {
         kept.push_back(static_cast<std::uint32_t>(q));
         continue;
@@ -101,10 +104,10 @@ void ScanPiece(const PieceScanType& piece, ContigStopsType stops, bool partial,
 
 // The parameters of every row: the rows of a group share their end, so their codon counts grow
 // in one walk from the end towards the group's first row.
-void AddParameters(std::string_view watson, std::string_view crick, ContigRowsType& rows) {
+void AddParameters(const ContigCodonsType& codons, ContigRowsType& rows) {
   rows.parameters.resize(rows.rows.size());
   for (const ContigGroupType& group : rows.groups) {
-    const std::string_view strand = group.strand == 0 ? watson : crick;
+    const std::string_view strand = codons.Strand(group.strand);
     CodonCountsType counts;
     std::uint32_t j = group.e;
     for (std::uint32_t r = group.firstRow + group.rowCount; r-- > group.firstRow;) {
@@ -120,25 +123,41 @@ void AddParameters(std::string_view watson, std::string_view crick, ContigRowsTy
 
 }  // namespace
 
-ContigRowsType ContigRows(std::string_view watson, std::string_view crick,
-                          std::span<const PieceType> pieces, ContigStopsType stops,
-                          bool singleStrand, bool partial) {
-  const auto length = static_cast<std::uint32_t>(watson.size());
-  const std::span<const PieceType> scanned = pieces;
+ContigCodonsType::ContigCodonsType(std::string_view watson, std::string_view crick)
+    : watson_(watson), crick_(crick) {
+  for (std::uint8_t strand = 0; strand < 2; ++strand) {
+    const std::string_view bases = Strand(strand);
+    std::vector<std::uint8_t>& codons = codons_[strand];
+    codons.resize(bases.size() >= 3 ? bases.size() - 2 : 0);
+    for (std::uint32_t p = 0; p < codons.size(); ++p) codons[p] = halvex::CodonAt(bases, p);
+    rbsBins_[strand].assign(bases.size(), unknownBin);
+  }
+}
+
+std::uint8_t ContigCodonsType::RbsBinAt(std::uint8_t strand, std::uint32_t pieceBegin,
+                                        std::uint32_t s) const {
+  std::uint8_t& bin = rbsBins_[strand][s];
+  if (bin == unknownBin) bin = RbsBin(Strand(strand), pieceBegin, s);
+  return bin;
+}
+
+ContigRowsType ContigRows(const ContigCodonsType& codons, std::span<const PieceType> pieces,
+                          ContigStopsType stops, bool singleStrand, bool partial) {
+  const auto length = static_cast<std::uint32_t>(codons.Strand(0).size());
   ContigRowsType rows;
   std::vector<std::uint32_t> kept;
-  for (const PieceType& piece : scanned) {
-    ScanPiece({watson, 0, piece.firstBase, piece.firstBase + piece.length}, stops, partial, kept,
+  for (const PieceType& piece : pieces) {
+    ScanPiece({codons, 0, piece.firstBase, piece.firstBase + piece.length}, stops, partial, kept,
               rows);
   }
   if (!singleStrand) {
-    for (const PieceType& piece : scanned) {
+    for (const PieceType& piece : pieces) {
       // A piece lies mirrored on the Crick strand.
       const std::uint32_t begin = length - piece.firstBase - piece.length;
-      ScanPiece({crick, 1, begin, begin + piece.length}, stops, partial, kept, rows);
+      ScanPiece({codons, 1, begin, begin + piece.length}, stops, partial, kept, rows);
     }
   }
-  AddParameters(watson, crick, rows);
+  AddParameters(codons, rows);
   return rows;
 }
 

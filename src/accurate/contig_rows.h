@@ -51,14 +51,31 @@ struct ContigStopsType {
   bool tagIsStop = true;
 };
 
+// The codon at every position of both strands and the RBS bins of starts, read once for every
+// set of stops a contig is tried with.
+class ContigCodonsType {
+ public:
+  ContigCodonsType(std::string_view watson, std::string_view crick);
+
+  std::string_view Strand(std::uint8_t strand) const { return strand == 0 ? watson_ : crick_; }
+  std::uint8_t CodonAt(std::uint8_t strand, std::uint32_t p) const { return codons_[strand][p]; }
+  // The RBS bin of a start at s, whose piece begins at pieceBegin.
+  std::uint8_t RbsBinAt(std::uint8_t strand, std::uint32_t pieceBegin, std::uint32_t s) const;
+
+ private:
+  std::string_view watson_;
+  std::string_view crick_;
+  std::array<std::vector<std::uint8_t>, 2> codons_;
+  mutable std::array<std::vector<std::uint8_t>, 2> rbsBins_;  // unknownBin until asked for
+};
+
 // Every row of the pieces (a record of gaps alone has none): Watson, then unless
 // singleStrand Crick, pieces in Watson order, phases from each piece's first base. A row runs
 // from a start codon (ATG, GTG, TTG) to the next stop, at least 90 bases; with partial, also
 // from the phase's first codon when no stop comes before it and it is no start (5'-open), and to
 // the phase's last whole codon when no stop follows (3'-open), at least 60 bases.
-ContigRowsType ContigRows(std::string_view watson, std::string_view crick,
-                          std::span<const PieceType> pieces, ContigStopsType stops,
-                          bool singleStrand, bool partial);
+ContigRowsType ContigRows(const ContigCodonsType& codons, std::span<const PieceType> pieces,
+                          ContigStopsType stops, bool singleStrand, bool partial);
 
 inline std::uint32_t RowEnd(const ContigRowsType& rows, const ContigRowType& row) {
   return rows.groups[row.group].e;

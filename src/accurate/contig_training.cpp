@@ -22,7 +22,8 @@ constexpr double poolHalfWidth = 0.10;
 ContigStatisticsType GenomeStatistics(std::string_view watson, std::string_view crick,
                                       std::span<const PieceType> pieces, ContigStopsType stops,
                                       double gc, std::span<const StrandWindowType> genes) {
-  const ContigRowsType rows = ContigRows(watson, crick, pieces, stops, false, false);
+  const ContigRowsType rows =
+      ContigRows(ContigCodonsType(watson, crick), pieces, stops, false, false);
   using KeyType = std::tuple<std::uint8_t, std::uint32_t, std::uint32_t>;
   std::vector<KeyType> wanted;
   for (const StrandWindowType& gene : genes) wanted.emplace_back(gene.strand, gene.s, gene.e);
