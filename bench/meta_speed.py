@@ -145,9 +145,9 @@ def main():
                  f"{s1:.3f}", f"{sn:.3f}", f"{sp:.3f}", f"{sp / s1:.1f}", f"{sp / sn:.1f}",
                  f"{s1 / sn:.1f}", f"{m1 / 1024:.1f}", f"{mn / 1024:.1f}", f"{mp / 1024:.1f}"]
         print("| " + " | ".join(cells) + " |")
-    one = results[("1 kb", "tn")][1]
+    one = results[(inputs[0][0], "tn")][1]
     many = results[(f"1 kb x{args.copies}", "tn")][1]
-    print(f"\nhalvex peak memory at {t} threads: {one / 1024:.1f} MB on the 1 kb set, "
+    print(f"\nhalvex peak memory at {t} threads: {one / 1024:.1f} MB on the {inputs[0][0]} set, "
           f"{many / 1024:.1f} MB on {args.copies} copies of it (x{many / one:.2f})")
     if not args.workdir:
         shutil.rmtree(work)
