@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,13 +66,13 @@ std::vector<std::string> Columns(const std::string& line) {
   return columns;
 }
 
+// The value of key in a column 9 of "key=value;..." pairs; "" without it.
 std::string Attribute(const std::string& attributes, const std::string& key) {
-  const std::smatch found = [&] {
-    std::smatch match;
-    std::regex_search(attributes, match, std::regex("(^|;)" + key + "=([^;]*)"));
-    return match;
-  }();
-  return found.empty() ? "" : found[2].str();
+  std::istringstream pairs(attributes);
+  for (std::string pair; std::getline(pairs, pair, ';');) {
+    if (pair.starts_with(key + "=")) return pair.substr(key.size() + 1);
+  }
+  return "";
 }
 
 std::string Upper(std::string text) {
