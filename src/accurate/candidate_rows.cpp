@@ -7,19 +7,6 @@ namespace halvex {
 
 namespace {
 
-constexpr std::uint8_t atgCode = CodonCode(0, 3, 1);
-constexpr std::uint8_t gtgCode = CodonCode(1, 3, 1);
-constexpr std::uint8_t ttgCode = CodonCode(3, 3, 1);
-constexpr std::uint8_t taaCode = CodonCode(3, 0, 0);
-constexpr std::uint8_t tagCode = CodonCode(3, 0, 1);
-constexpr std::uint8_t tgaCode = CodonCode(3, 1, 0);
-
-// Every ATG comes out plain: which one is the group's first is settled by the caller.
-std::uint8_t CodonClassOf(std::uint8_t codon) {
-  if (codon == atgCode) return codonClassAtg;
-  return codon == gtgCode ? codonClassGtg : codonClassTtg;
-}
-
 // Appends the groups of the bytes [begin, end) of one strand.
 void ScanPiece(std::string_view strand, std::uint8_t strandIndex, std::uint32_t begin,
                std::uint32_t end, std::uint32_t minLength, bool tgaIsStop, bool tagIsStop,
@@ -29,7 +16,7 @@ void ScanPiece(std::string_view strand, std::uint8_t strandIndex, std::uint32_t 
     // 64-bit, so that q + 3 cannot wrap near a 32-bit length.
     for (std::uint64_t q = begin + phase; q + 3 <= end; q += 3) {
       const std::uint8_t codon = CodonAt(strand, q);
-      if (codon == atgCode || codon == gtgCode || codon == ttgCode) {
+      if (IsStartCodon(codon)) {
         kept.push_back(static_cast<std::uint32_t>(q));
         continue;
       }
@@ -44,7 +31,7 @@ void ScanPiece(std::string_view strand, std::uint8_t strandIndex, std::uint32_t 
       for (const std::uint32_t p : kept) {
         if (e - p < minLength) break;  // kept is increasing: the rest are shorter still
         const std::uint8_t startCodon = CodonAt(strand, p);
-        std::uint8_t codonClass = CodonClassOf(startCodon);
+        std::uint8_t codonClass = StartCodonClass(startCodon);
         if (codonClass == codonClassAtg && !atgSeen) {
           codonClass = codonClassFirstAtg;
           atgSeen = true;

@@ -90,10 +90,7 @@ double ContigStartScore(const StartModelType& model, std::string_view strand,
                         std::uint32_t pieceBegin, const ContigRowType& row,
                         const std::uint8_t* neighbour) {
   double score = model.codon[row.codonClass] + model.rbs[row.rbsBin];
-  const std::uint32_t before = row.s - pieceBegin;
-  const std::uint32_t first =
-      before >= upstreamLength ? 0 : static_cast<std::uint32_t>(upstreamLength) - before;
-  for (std::uint32_t o = first; o < upstreamLength; ++o) {
+  for (std::uint32_t o = FirstProfilePosition(pieceBegin, row.s); o < upstreamLength; ++o) {
     score += model.profile[o][BaseCode(strand[row.s - upstreamLength + o])];
   }
   for (std::uint32_t o = 0; o < downstreamLength; ++o) {
@@ -353,10 +350,7 @@ ContigStatisticsType SelectionStatistics(std::string_view watson, std::string_vi
     codon[row.codonClass] += 1.0;
     rbs[row.rbsBin] += 1.0;
     neighbours[neighbour] += 1.0;
-    const std::uint32_t before = row.s - group.pieceBegin;
-    const std::uint32_t first =
-        before >= upstreamLength ? 0 : static_cast<std::uint32_t>(upstreamLength) - before;
-    for (std::uint32_t o = first; o < upstreamLength; ++o) {
+    for (std::uint32_t o = FirstProfilePosition(group.pieceBegin, row.s); o < upstreamLength; ++o) {
       profile[o][BaseCode(strand[row.s - upstreamLength + o])] += 1.0;
     }
     for (std::uint32_t o = 0; o < downstreamLength; ++o) {

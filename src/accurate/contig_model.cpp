@@ -15,20 +15,17 @@ constexpr std::size_t dim = windowParameterCount;
 constexpr std::array<std::uint8_t, codonClassCount> fileCodonOrder = {
     codonClassFirstAtg, codonClassAtg, codonClassGtg, codonClassTtg};
 
-template <std::size_t size>
-std::array<double, size> LogRatios(const std::array<double, size>& t,
-                                   const std::array<double, size>& b) {
+// weights[j] = ln(((t[j] + 1) / Σ (t + 1)) / ((b[j] + 1) / Σ (b + 1))), the sums in index order.
+void LogRatios(std::span<const double> t, std::span<const double> b, std::span<double> weights) {
   double tTotal = 0.0;
   double bTotal = 0.0;
-  for (std::size_t j = 0; j < size; ++j) {
+  for (std::size_t j = 0; j < t.size(); ++j) {
     tTotal += t[j] + 1.0;
     bTotal += b[j] + 1.0;
   }
-  std::array<double, size> weights{};
-  for (std::size_t j = 0; j < size; ++j) {
+  for (std::size_t j = 0; j < t.size(); ++j) {
     weights[j] = std::log(((t[j] + 1.0) / tTotal) / ((b[j] + 1.0) / bTotal));
   }
-  return weights;
 }
 
 template <std::size_t size>
@@ -134,22 +131,13 @@ ContigWeightsType WeightsOf(const ContigStatisticsType& statistics) {
 }
 
 void SetCountWeights(ContigWeightsType& weights, const ContigCountsType& counts) {
-  weights.start.codon = LogRatios(counts.tc, counts.bc);
-  weights.start.rbs = LogRatios(counts.tr, counts.br);
+  LogRatios(counts.tc, counts.bc, weights.start.codon);
+  LogRatios(counts.tr, counts.br, weights.start.rbs);
   for (std::size_t o = 0; o < profileLength; ++o) {
-    weights.start.profile[o] = LogRatios(counts.tp[o], counts.bp[o]);
+    LogRatios(counts.tp[o], counts.bp[o], weights.start.profile[o]);
   }
-  weights.start.neighbour = LogRatios(counts.tn, counts.bn);
-  double gTotal = 0.0;
-  double bTotal = 0.0;
-  for (std::size_t j = 0; j < hexamerCount; ++j) {
-    gTotal += counts.hg[j] + 1.0;
-    bTotal += counts.hb[j] + 1.0;
-  }
-  for (std::size_t j = 0; j < hexamerCount; ++j) {
-    weights.hexamer[j] =
-        std::log(((counts.hg[j] + 1.0) / gTotal) / ((counts.hb[j] + 1.0) / bTotal));
-  }
+  LogRatios(counts.tn, counts.bn, weights.start.neighbour);
+  LogRatios(counts.hg, counts.hb, weights.hexamer);
 }
 
 ContigCountsType BlendedCounts(const ContigCountsType& panel, double a,

@@ -8,17 +8,6 @@ namespace halvex {
 
 namespace {
 
-constexpr std::uint8_t atgCode = CodonCode(0, 3, 1);
-constexpr std::uint8_t gtgCode = CodonCode(1, 3, 1);
-constexpr std::uint8_t ttgCode = CodonCode(3, 3, 1);
-constexpr std::uint8_t taaCode = CodonCode(3, 0, 0);
-constexpr std::uint8_t tagCode = CodonCode(3, 0, 1);
-constexpr std::uint8_t tgaCode = CodonCode(3, 1, 0);
-
-bool IsStart(std::uint8_t codon) {
-  return codon == atgCode || codon == gtgCode || codon == ttgCode;
-}
-
 struct PieceScanType {
   const ContigCodonsType& codons;
   std::uint8_t strandIndex = 0;
@@ -45,9 +34,7 @@ void AddGroup(const PieceScanType& piece, std::uint32_t e, bool edge, std::uint3
   for (const std::uint32_t p : kept) {
     if (e - p < minLength) break;  // kept is increasing: the rest are shorter still
     const std::uint8_t codon = piece.codons.CodonAt(piece.strandIndex, p);
-    std::uint8_t codonClass = codon == atgCode   ? codonClassAtg
-                              : codon == gtgCode ? codonClassGtg
-                                                 : codonClassTtg;
+    std::uint8_t codonClass = StartCodonClass(codon);
     if (codonClass == codonClassAtg && !atgSeen) {
       codonClass = codonClassFirstAtg;
       atgSeen = true;
@@ -73,14 +60,15 @@ void ScanPiece(const PieceScanType& piece, ContigStopsType stops, bool partial,
     const std::uint64_t f = std::uint64_t{piece.begin} + phase;
     if (f + 3 > piece.end) break;
     const auto first = static_cast<std::uint32_t>(f);
-    const bool edgePossible = partial && !IsStart(piece.codons.CodonAt(piece.strandIndex, first));
+    const bool edgePossible =
+        partial && !IsStartCodon(piece.codons.CodonAt(piece.strandIndex, first));
     bool open = true;  // no stop yet in this phase
     kept.clear();
     std::uint64_t q = f;
     for (; q + 3 <= piece.end; q += 3) {
       const std::uint8_t codon =
           piece.codons.CodonAt(piece.strandIndex, static_cast<std::uint32_t>(q));
-      if (IsStart(codon)) {
+      if (IsStartCodon(codon)) {
         kept.push_back(static_cast<std::uint32_t>(q));
         continue;
       }

@@ -37,12 +37,6 @@ inline constexpr MotifPieceType motifPieces[] = {
 };
 static_assert(std::size(motifPieces) == 9);
 
-// The first profile position o whose byte s - 15 + o lies in the piece.
-std::uint32_t FirstProfilePosition(std::uint32_t pieceBegin, std::uint32_t s) {
-  const std::uint32_t before = s - pieceBegin;
-  return before >= upstreamLength ? 0 : static_cast<std::uint32_t>(upstreamLength) - before;
-}
-
 template <std::size_t size>
 std::array<double, size> LogRatios(const std::array<std::uint32_t, size>& chosen,
                                    const std::array<std::uint32_t, size>& all) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "accurate/window_parameters.h"
+
 namespace halvex {
 
 // Codon classes of a candidate start: the most upstream ATG of its ORF is told apart from the
@@ -14,6 +16,13 @@ inline constexpr std::uint8_t codonClassFirstAtg = 1;
 inline constexpr std::uint8_t codonClassGtg = 2;
 inline constexpr std::uint8_t codonClassTtg = 3;
 inline constexpr std::size_t codonClassCount = 4;
+
+// The class of a start codon (ATG, GTG or TTG), every ATG plain: which one is its ORF's first is
+// settled where the ORF's starts are known.
+inline constexpr std::uint8_t StartCodonClass(std::uint8_t codon) {
+  if (codon == atgCode) return codonClassAtg;
+  return codon == gtgCode ? codonClassGtg : codonClassTtg;
+}
 
 // Bin 0: no ribosome-binding motif; then pairs of bins for motifs of 3, 4 and 5 or 6 bases, the
 // first of a pair for a spacer of 5 to 10 bases, the second for any other.
@@ -59,6 +68,12 @@ struct StartCountsType {
     return ones;
   }();
 };
+
+// The first profile position o whose byte s - 15 + o lies in the piece.
+inline std::uint32_t FirstProfilePosition(std::uint32_t pieceBegin, std::uint32_t s) {
+  const std::uint32_t before = s - pieceBegin;
+  return before >= upstreamLength ? 0 : static_cast<std::uint32_t>(upstreamLength) - before;
+}
 
 // Counts one start at byte s; profile bytes before pieceBegin are off the strand.
 void CountStart(StartCountsType& counts, std::string_view strand, std::uint32_t pieceBegin,

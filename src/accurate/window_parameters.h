@@ -38,6 +38,18 @@ inline constexpr std::uint8_t CodonCode(std::uint8_t b1, std::uint8_t b2, std::u
   return static_cast<std::uint8_t>(16 * b1 + 4 * b2 + b3);
 }
 
+// The codons that start and stop candidate genes.
+inline constexpr std::uint8_t atgCode = CodonCode(0, 3, 1);
+inline constexpr std::uint8_t gtgCode = CodonCode(1, 3, 1);
+inline constexpr std::uint8_t ttgCode = CodonCode(3, 3, 1);
+inline constexpr std::uint8_t taaCode = CodonCode(3, 0, 0);
+inline constexpr std::uint8_t tagCode = CodonCode(3, 0, 1);
+inline constexpr std::uint8_t tgaCode = CodonCode(3, 1, 0);
+
+inline constexpr bool IsStartCodon(std::uint8_t codon) {
+  return codon == atgCode || codon == gtgCode || codon == ttgCode;
+}
+
 // The codon code of bytes at, at + 1, at + 2 of strand.
 inline std::uint8_t CodonAt(std::string_view strand, std::size_t at) {
   return CodonCode(BaseCode(strand[at]), BaseCode(strand[at + 1]), BaseCode(strand[at + 2]));

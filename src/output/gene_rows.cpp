@@ -12,10 +12,15 @@ namespace halvex {
 
 namespace {
 
-// The start codon's letters as the genome has them (an r stays r), on the gene's strand.
+// The start codon's letters as the genome has them (an r stays r), on the gene's strand, in
+// upper case.
 std::string StartCodonAsRead(const OrfType& gene, const StoredBasesType& stored) {
-  if (gene.strand == 'd') return StoredSlice(stored, gene.start - 1, 3);
-  return CrickStrand(StoredSlice(stored, gene.end - 3, 3));
+  std::string codon = gene.strand == 'd' ? StoredSlice(stored, gene.start - 1, 3)
+                                         : CrickStrand(StoredSlice(stored, gene.end - 3, 3));
+  for (char& base : codon) {
+    base = static_cast<char>(std::toupper(static_cast<unsigned char>(base)));
+  }
+  return codon;
 }
 
 }  // namespace
@@ -44,9 +49,6 @@ std::vector<GeneRowType> GeneRows(std::span<const OrfType> genes,
       codon = "Edge";
     } else if (!stored.strand.empty()) {
       codon = StartCodonAsRead(gene, stored);
-    }
-    for (char& base : OpenAtStart(gene) ? std::span<char>() : std::span<char>(codon)) {
-      base = static_cast<char>(std::toupper(static_cast<unsigned char>(base)));
     }
     rows.push_back(
         {.gene = gene,
